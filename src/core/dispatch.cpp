@@ -1,0 +1,74 @@
+#include "core/dispatch.hpp"
+
+#include <exception>
+
+#include "commands/registry.hpp"
+#include "core/runtime.hpp"
+
+namespace velmora {
+
+void CommandTable::set_sync(CommandId id, CommandBody body) {
+  entries_[static_cast<size_t>(id)] = Entry{std::move(body), false, {}};
+}
+
+void CommandTable::set_background(CommandId id, std::string failure_prefix, CommandBody body) {
+  entries_[static_cast<size_t>(id)] = Entry{std::move(body), true, std::move(failure_prefix)};
+}
+
+Dispatcher::Dispatcher(CommandContext context) : context_(std::move(context)) {}
+
+std::unique_ptr<Dispatcher> Dispatcher::create_default(CommandContext context) {
+  auto d = std::make_unique<Dispatcher>(std::move(context));
+  register_all_commands(d->table());
+  return d;
+}
+
+std::string Dispatcher::not_found_text(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
+
+std::string describe_exception(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return std::string("task panicked: ") + ex.what();
+  } catch (...) {
+    return "task panicked";
+  }
+}
+
+bool Dispatcher::dispatch(std::string_view name, std::string_view raw_args, Reply reply) {
+  auto id = match_command(name);
+  if (!id) return false;
+  const CommandTable::Entry& entry = table_.entry(*id);
+  if (!entry.body) return false;
+
+  if (!entry.background) {
+    Args args(std::string(name), raw_args);
+    Answer answer;
+    try {
+      answer = entry.body(args, context_);
+    } catch (...) {
+      // A sync body is not expected to throw; never let it take the process down.
+      answer = Answer::error(describe_exception(std::current_exception()));
+    }
+    reply(answer);
+    return true;
+  }
+
+  // The call's data moves into the job; decoding happens there too.
+  runtime::spawn_background([body = entry.body, prefix = entry.failure_prefix, ctx = context_,
+                             args = Args(std::string(name), raw_args),
+                             reply = std::move(reply)]() mutable {
+    Answer answer;
+    try {
+      answer = body(args, ctx);
+    } catch (...) {
+      answer = Answer::error(prefix + describe_exception(std::current_exception()));
+    }
+    runtime::post_to_main([reply = std::move(reply), answer = std::move(answer)] { reply(answer); });
+  });
+  return true;
+}
+
+}  // namespace velmora

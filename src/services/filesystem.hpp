@@ -1,0 +1,37 @@
+#pragma once
+// Small stateless helpers shared by the storage, maintenance and monitoring features.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "util/result.hpp"
+
+namespace velmora::services::filesystem {
+
+// "1023 B", "1.0 KB", "1024.0 KB", "1.00 GB", "16777216.00 TB" (steps of 1024).
+std::string format_bytes(uint64_t bytes);
+
+// The gate before deleting or trashing a user-chosen path. Ok, or the refusal text.
+Status is_safe_path(const std::string& path);
+
+// Category by extension (without the dot); "Folder" whenever is_dir.
+std::string_view get_file_category(std::string_view extension, bool is_dir);
+
+struct DirTotal {
+  uint64_t bytes = 0;
+  uint64_t files = 0;
+  uint64_t dirs = 0;
+};
+
+// Regular files (apparent size) and directories below `dir`; links are not followed below the
+// start, unreadable parts are skipped.
+DirTotal get_dir_size_and_count(const std::string& dir);
+
+}  // namespace velmora::services::filesystem
+
+namespace velmora::services::trash {
+
+// Existence check, the safety gate, then the freedesktop trash.
+Status move_to_trash(const std::string& path);
+
+}  // namespace velmora::services::trash

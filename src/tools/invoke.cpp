@@ -1,0 +1,76 @@
+// velmora-invoke COMMAND ['{"json":"args"}']
+// Runs one command through the same dispatcher the window uses, on a GLib main loop without a
+// window. Prints the answer as one JSON line on stdout (exit 0) or the rejection text on stderr
+// (exit 1); events emitted meanwhile go to stderr as {"event": name, "payload": ...} lines.
+#include <glib.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "core/dispatch.hpp"
+#include "core/runtime.hpp"
+#include "util/json.hpp"
+
+using namespace velmora;
+
+namespace {
+
+void raise_open_file_limit() {
+  struct rlimit rl {};
+  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+    rl.rlim_cur = rl.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &rl);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: velmora-invoke COMMAND ['{\"json\":\"args\"}']\n");
+    return 2;
+  }
+  raise_open_file_limit();
+  std::string name = argv[1];
+  std::string raw = argc == 3 ? argv[2] : "{}";
+
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  CommandContext ctx;
+  ctx.scanner = std::make_shared<ScannerState>();
+  ctx.monitor = create_monitor_state();
+  ctx.emit = [](const std::string& event, const std::string& payload) {
+    // Printed from the main loop so lines never interleave and keep their order with the reply.
+    runtime::post_to_main([event, payload] {
+      Json line = Json::object();
+      line["event"] = event;
+      line["payload"] = Json::parse(payload, nullptr, false);
+      std::cerr << dump_json(line) << std::endl;
+    });
+  };
+  auto dispatcher = Dispatcher::create_default(std::move(ctx));
+
+  int status = 1;
+  bool done = false;
+  bool handled = dispatcher->dispatch(name, raw, [&](const Answer& answer) {
+    if (answer.ok) {
+      std::cout << answer.body << std::endl;
+      status = 0;
+    } else {
+      std::cerr << answer.body << std::endl;
+      status = 1;
+    }
+    done = true;
+    g_main_loop_quit(loop);
+  });
+  if (!handled) {
+    std::cerr << Dispatcher::not_found_text(name) << std::endl;
+    return 1;
+  }
+  if (!done) g_main_loop_run(loop);
+  // Events posted before the answer are already printed; flush any that are still queued.
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  g_main_loop_unref(loop);
+  return status;
+}

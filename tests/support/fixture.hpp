@@ -1,0 +1,47 @@
+#pragma once
+// Helpers for integration tests: a private fixture directory under the build tree (never /tmp,
+// which the scanner excludes, never the real home), and running velmora-invoke in it.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "util/json.hpp"
+
+namespace velmora::test {
+
+// A fresh, empty directory unique to this test, removed (without following links) at the end.
+class FixtureDir {
+ public:
+  FixtureDir();
+  ~FixtureDir();
+  FixtureDir(const FixtureDir&) = delete;
+  FixtureDir& operator=(const FixtureDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+  // Creates parent directories as needed.
+  void write(const std::string& rel, const std::string& content) const;
+  void write_size(const std::string& rel, size_t bytes, char fill = 'x') const;
+  void mkdir(const std::string& rel) const;
+  void symlink(const std::string& target, const std::string& rel) const;
+
+ private:
+  std::string path_;
+};
+
+struct InvokeResult {
+  int exit_code = -1;
+  std::string out;  // stdout: the answer line
+  std::string err;  // stderr: rejection text and event lines
+  Json json() const;                    // parsed stdout
+  std::vector<Json> events() const;     // parsed {"event":..} lines of stderr
+  std::string error_line() const;       // stderr without event lines, trailing newline dropped
+};
+
+// Runs velmora-invoke with argv (never a shell). `env` entries override the inherited
+// environment; an empty value unsets the variable.
+InvokeResult invoke(const std::string& command, const std::string& args_json = "{}",
+                    const std::map<std::string, std::string>& env = {});
+
+}  // namespace velmora::test

@@ -1,0 +1,2 @@
+// Placeholder until the asset embedding lands.
+int main() { return 0; }
