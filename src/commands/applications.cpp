@@ -1,7 +1,33 @@
+// Installed applications, application leftovers and autostart entries.
 #include "commands/registry.hpp"
+#include "services/startup.hpp"
 
 namespace velmora {
+namespace {
 
-void register_application_commands(CommandTable& table) {}
+Json to_json_list(const auto& records) {
+  Json list = Json::array();
+  for (const auto& r : records) list.push_back(to_json(r));
+  return list;
+}
+
+Answer get_startup_applications(const Args&, const CommandContext&) {
+  return Answer::value(to_json_list(services::startup::get_startup_items()));
+}
+
+Answer toggle_startup_application(const Args& args, const CommandContext&) {
+  auto path = args.required<std::string>("filePath");
+  if (!path) return Answer::error(path.error());
+  auto enable = args.required<bool>("enable");
+  if (!enable) return Answer::error(enable.error());
+  return Answer::from(services::startup::toggle_startup_item(*path, *enable));
+}
+
+}  // namespace
+
+void register_application_commands(CommandTable& table) {
+  table.set_sync(CommandId::get_startup_applications, get_startup_applications);
+  table.set_sync(CommandId::toggle_startup_application, toggle_startup_application);
+}
 
 }  // namespace velmora

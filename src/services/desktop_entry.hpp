@@ -1,0 +1,53 @@
+#pragma once
+// Reading freedesktop.org desktop entry files: the launcher rules of the installed-applications
+// list, and the file access that the autostart entries share with it.
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace velmora::services::desktop_entry {
+
+// Desktop files are small; anything larger is not one we want to hold in memory.
+inline constexpr size_t kMaxEntryFileBytes = 1 << 20;
+
+struct EntryFile {
+  std::string content;  // raw bytes, not yet checked for UTF-8
+  struct stat info {};  // of the file that was read (links followed)
+};
+
+// Reads `name` relative to `dir_fd` (AT_FDCWD for a plain path), following links. Only a regular
+// file of at most kMaxEntryFileBytes is read; it is opened non-blocking so a FIFO planted under a
+// .desktop name cannot hang the caller. Fails with the system's error text or a short reason.
+Result<EntryFile> read_entry_file(int dir_fd, const std::string& name);
+
+// Leading and trailing Unicode white space removed (input must be valid UTF-8).
+std::string_view trim_space(std::string_view s);
+
+// Length of the Unicode white space at the start of `s`.
+size_t leading_space(std::string_view s);
+
+// The rest of `line` once every leading repetition of `key` is removed ("Name=Name=x" gives "x").
+std::string_view strip_key(std::string_view line, std::string_view key);
+
+// What a launcher entry provides; unset keys stay unset, keys given empty are empty text.
+struct DesktopEntry {
+  std::string name;
+  std::optional<std::string> generic_name;
+  std::optional<std::string> comment;
+  std::optional<std::string> exec;
+  std::optional<std::string> icon;
+  std::vector<std::string> categories;
+};
+
+// The launcher rules: only the "[Desktop Entry]" group is read and any other group header ends
+// the reading; the first non-empty Name wins, the first GenericName / Comment / Exec / Icon wins
+// even when empty, the last Categories list wins; a Type other than "Application", an empty name
+// or NoDisplay=true discards the entry. `content` must be valid UTF-8.
+std::optional<DesktopEntry> parse_desktop_entry(std::string_view content);
+
+}  // namespace velmora::services::desktop_entry
