@@ -1,8 +1,10 @@
 #pragma once
 // Small stateless helpers shared by the storage, maintenance and monitoring features.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/result.hpp"
 
@@ -26,6 +28,12 @@ struct DirTotal {
 // Regular files (apparent size) and directories below `dir`; links are not followed below the
 // start, unreadable parts are skipped.
 DirTotal get_dir_size_and_count(const std::string& dir);
+
+namespace detail {
+// is_safe_path with its inputs given: the protected locations in order and the home directory.
+Status judge_path(const std::string& path, const std::vector<std::string>& protected_locations,
+                  const std::optional<std::string>& home);
+}  // namespace detail
 
 }  // namespace velmora::services::filesystem
 

@@ -1,0 +1,208 @@
+#include "services/filesystem.hpp"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "services/home.hpp"
+#include "services/walker.hpp"
+#include "util/text.hpp"
+
+namespace velmora::services::filesystem {
+
+namespace {
+
+// Fixed-point text of `value` with `decimals` digits; to_chars rounds the exact binary value
+// (ties to even) and never looks at the locale, which GTK sets.
+std::string fixed(double value, int decimals, std::string_view unit) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  std::string out(buf, res.ptr);
+  out.push_back(' ');
+  out.append(unit);
+  return out;
+}
+
+const std::vector<std::string>& protected_locations() {
+  static const std::vector<std::string> list = {
+      "/boot", "/etc",  "/bin", "/sbin", "/usr",  "/lib",     "/lib64",   "/lib32",       "/libx32",
+      "/dev",  "/proc", "/sys", "/run",  "/root", "/var/lib", "/var/run", "/var/backups", "/lost+found"};
+  return list;
+}
+
+bool is_inside(std::string_view path, std::string_view dir) {
+  return path.size() > dir.size() && path.substr(0, dir.size()) == dir && path[dir.size()] == '/';
+}
+
+std::optional<std::string> canonical(const std::string& path) {
+  std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+// The tests of the gate on one path text; homes holds the home text and its canonical form.
+Status judge(const std::string& text, const std::vector<std::string>& locations,
+             const std::vector<std::string>& homes) {
+  if (text == "/") return fail("Cannot perform operations directly on root filesystem (/)");
+  for (const auto& loc : locations) {
+    if (text == loc || is_inside(text, loc)) {
+      return fail("Path '" + text + "' is inside protected system location '" + loc + "'");
+    }
+  }
+  // Removing a parent of a protected location takes the location with it.
+  for (const auto& loc : locations) {
+    if (is_inside(loc, text)) {
+      return fail("Path '" + text + "' contains protected system location '" + loc + "'");
+    }
+  }
+  for (const auto& home : homes) {
+    if (text == home) return fail("Cannot delete user home directory itself");
+  }
+  for (const auto& home : homes) {
+    if (is_inside(home, text)) {
+      return fail("Path '" + text + "' contains the user home directory '" + home + "'");
+    }
+  }
+  return ok_status();
+}
+
+std::string strip_trailing_slashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+struct Extension {
+  std::string_view ext;
+  std::string_view category;
+};
+
+constexpr Extension kExtensions[] = {
+    {"jpg", "Pictures"},   {"jpeg", "Pictures"},  {"png", "Pictures"},        {"gif", "Pictures"},
+    {"webp", "Pictures"},  {"svg", "Pictures"},   {"bmp", "Pictures"},        {"ico", "Pictures"},
+    {"tiff", "Pictures"},  {"raw", "Pictures"},   {"heic", "Pictures"},       {"avif", "Pictures"},
+    {"mp4", "Videos"},     {"mkv", "Videos"},     {"avi", "Videos"},          {"mov", "Videos"},
+    {"wmv", "Videos"},     {"flv", "Videos"},     {"webm", "Videos"},         {"m4v", "Videos"},
+    {"3gp", "Videos"},     {"mp3", "Audio"},      {"wav", "Audio"},           {"flac", "Audio"},
+    {"aac", "Audio"},      {"ogg", "Audio"},      {"m4a", "Audio"},           {"wma", "Audio"},
+    {"opus", "Audio"},     {"aiff", "Audio"},     {"pdf", "Documents"},       {"doc", "Documents"},
+    {"docx", "Documents"}, {"xls", "Documents"},  {"xlsx", "Documents"},      {"ppt", "Documents"},
+    {"pptx", "Documents"}, {"odt", "Documents"},  {"ods", "Documents"},       {"odp", "Documents"},
+    {"txt", "Documents"},  {"rtf", "Documents"},  {"md", "Documents"},        {"csv", "Documents"},
+    {"epub", "Documents"}, {"zip", "Archives"},   {"tar", "Archives"},        {"gz", "Archives"},
+    {"bz2", "Archives"},   {"xz", "Archives"},    {"7z", "Archives"},         {"rar", "Archives"},
+    {"zst", "Archives"},   {"tgz", "Archives"},   {"iso", "Archives"},        {"deb", "Installers"},
+    {"rpm", "Installers"}, {"snap", "Installers"}, {"flatpakref", "Installers"}, {"appimage", "Installers"},
+    {"sh", "Installers"},  {"run", "Installers"}, {"bin", "Installers"},      {"pkg", "Installers"},
+    {"rs", "Code"},        {"js", "Code"},        {"ts", "Code"},             {"jsx", "Code"},
+    {"tsx", "Code"},       {"py", "Code"},        {"java", "Code"},           {"c", "Code"},
+    {"cpp", "Code"},       {"h", "Code"},         {"hpp", "Code"},            {"go", "Code"},
+    {"html", "Code"},      {"css", "Code"},       {"json", "Code"},           {"yaml", "Code"},
+    {"toml", "Code"},      {"xml", "Code"},       {"sql", "Code"},            {"log", "System"},
+    {"tmp", "System"},     {"temp", "System"},    {"cache", "System"},        {"bak", "System"},
+    {"swp", "System"},     {"lock", "System"},
+};
+
+constexpr size_t kLongestExtension = 10;  // "flatpakref"
+
+std::string_view lookup_lower(std::string_view lower) {
+  if (lower.empty() || lower.size() > kLongestExtension) return "Other";
+  for (const auto& row : kExtensions) {
+    if (row.ext == lower) return row.category;
+  }
+  return "Other";
+}
+
+}  // namespace
+
+std::string format_bytes(uint64_t bytes) {
+  constexpr uint64_t KB = 1ull << 10, MB = 1ull << 20, GB = 1ull << 30, TB = 1ull << 40;
+  const double v = static_cast<double>(bytes);
+  if (bytes >= TB) return fixed(v / static_cast<double>(TB), 2, "TB");
+  if (bytes >= GB) return fixed(v / static_cast<double>(GB), 2, "GB");
+  if (bytes >= MB) return fixed(v / static_cast<double>(MB), 1, "MB");
+  if (bytes >= KB) return fixed(v / static_cast<double>(KB), 1, "KB");
+  return std::to_string(bytes) + " B";
+}
+
+Status is_safe_path(const std::string& path) {
+  return detail::judge_path(path, protected_locations(), home_directory());
+}
+
+Status detail::judge_path(const std::string& path, const std::vector<std::string>& locations,
+                          const std::optional<std::string>& home) {
+  auto resolved = canonical(path);
+  const std::string text = text::lossy_utf8(resolved ? *resolved : path);
+
+  std::vector<std::string> homes;
+  if (home) {
+    homes.push_back(text::lossy_utf8(*home));
+    // The same home written another way (a link, a trailing slash) must not slip through.
+    if (auto canon = canonical(*home)) {
+      std::string c = text::lossy_utf8(*canon);
+      if (c != homes.front()) homes.push_back(std::move(c));
+    }
+  }
+
+  Status verdict = judge(text, locations, homes);
+  if (!verdict) return verdict;
+
+  // Deleting a symbolic link removes the link, not its target: judge where the link itself
+  // lies too, so a link inside a protected directory stays.
+  std::string own = strip_trailing_slashes(path);
+  struct stat st {};
+  if (lstat(own.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    auto slash = own.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : own.substr(0, slash));
+    std::string name = slash == std::string::npos ? own : own.substr(slash + 1);
+    if (auto parent_canon = canonical(parent)) {
+      std::string location = text::lossy_utf8(walker::join_path(*parent_canon, name));
+      Status link_verdict = judge(location, locations, homes);
+      if (!link_verdict) return link_verdict;
+    }
+  }
+  return ok_status();
+}
+
+std::string_view get_file_category(std::string_view extension, bool is_dir) {
+  if (is_dir) return "Folder";
+  bool ascii = std::all_of(extension.begin(), extension.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    if (extension.empty() || extension.size() > kLongestExtension) return "Other";
+    char lower[kLongestExtension];
+    for (size_t i = 0; i < extension.size(); ++i) {
+      char c = extension[i];
+      lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return lookup_lower(std::string_view(lower, extension.size()));
+  }
+  // Some non-ASCII letters lower-case to ASCII (the Kelvin sign gives "k").
+  return lookup_lower(text::to_lower(extension));
+}
+
+DirTotal get_dir_size_and_count(const std::string& dir) {
+  DirTotal total;
+  walker::Walker walk(dir, {.min_depth = 1});
+  while (const walker::Entry* e = walk.next()) {
+    if (e->is_error()) continue;
+    switch (e->type()) {
+      case walker::Type::directory: ++total.dirs; break;
+      case walker::Type::regular: {
+        ++total.files;
+        if (const struct statx* st = e->stat()) total.bytes += st->stx_size;
+        break;
+      }
+      default: break;
+    }
+  }
+  return total;
+}
+
+}  // namespace velmora::services::filesystem

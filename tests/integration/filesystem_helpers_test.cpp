@@ -1,0 +1,266 @@
+// The shared file helpers and the directory walker on fixture trees.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/filesystem.hpp"
+#include "services/walker.hpp"
+#include "support/fixture.hpp"
+
+using namespace velmora;
+namespace fsys = velmora::services::filesystem;
+namespace walker = velmora::services::walker;
+using velmora::test::FixtureDir;
+
+namespace {
+
+std::string verdict(const Status& s) { return s.ok() ? "ok" : s.error(); }
+
+// Restores an environment variable when the test ends.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(SafePathGate, SystemLocations) {
+  ScopedEnv home("HOME", "/home/someone");
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  std::vector<Case> cases = {
+      {"/", "Cannot perform operations directly on root filesystem (/)"},
+      {"/..", "Cannot perform operations directly on root filesystem (/)"},
+      {"//", "Cannot perform operations directly on root filesystem (/)"},
+      {"/etc", "Path '/etc' is inside protected system location '/etc'"},
+      {"/etc/hosts", "Path '/etc/hosts' is inside protected system location '/etc'"},
+      {"/usr/share", "Path '/usr/share' is inside protected system location '/usr'"},
+      {"/etc/nothing/", "Path '/etc/nothing/' is inside protected system location '/etc'"},
+      {"/var/log", "ok"},
+      {"/opt", "ok"},
+      {"a/b", "ok"},
+      // Parents of protected places and of the home take them along.
+      {"/var", "Path '/var' contains protected system location '/var/lib'"},
+      {"/home", "Path '/home' contains the user home directory '/home/someone'"},
+      {"/home/someone", "Cannot delete user home directory itself"},
+      {"/home/someone/file", "ok"},
+      {"/home/other", "ok"},
+  };
+  if (std::filesystem::is_symlink("/bin") && std::filesystem::canonical("/bin") == "/usr/bin") {
+    cases.push_back({"/bin/ls", "Path '/usr/bin/ls' is inside protected system location '/usr'"});
+  }
+  if (std::filesystem::is_symlink("/var/run") && std::filesystem::canonical("/var/run") == "/run") {
+    cases.push_back({"/var/run/nothing-here", "Path '/var/run/nothing-here' is inside protected system location '/var/run'"});
+  }
+  for (const auto& c : cases) EXPECT_EQ(verdict(fsys::is_safe_path(c.path)), c.expected) << c.path;
+}
+
+TEST(SafePathGate, HomeRootIsNamedAsProtected) {
+  ScopedEnv home("HOME", "/root");
+  EXPECT_EQ(verdict(fsys::is_safe_path("/root")), "Path '/root' is inside protected system location '/root'");
+}
+
+TEST(SafePathGate, HomeComparedCanonically) {
+  FixtureDir fx;
+  fx.mkdir("real/home");
+  fx.write("real/home/f.txt", "x");
+  fx.symlink(fx / "real/home", "homelink");
+  const std::string canon_home = std::filesystem::canonical(fx / "real/home").string();
+  const std::string canon_real = std::filesystem::canonical(fx / "real").string();
+
+  struct Case {
+    std::optional<std::string> home;
+    std::string path;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {fx / "real/home", fx / "real/home", "Cannot delete user home directory itself"},
+      {fx / "real/home", fx / "real/home/", "Cannot delete user home directory itself"},
+      {fx / "real/home", fx / "homelink", "Cannot delete user home directory itself"},
+      {fx / "homelink", fx / "real/home", "Cannot delete user home directory itself"},
+      {fx / "homelink", fx / "real/home/f.txt", "ok"},
+      {fx / "real/home", fx / "real", "Path '" + canon_real + "' contains the user home directory '" + canon_home + "'"},
+      {std::nullopt, fx / "real/home", "ok"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(verdict(fsys::detail::judge_path(c.path, {"/etc"}, c.home)), c.expected) << c.path;
+  }
+}
+
+TEST(SafePathGate, LinkJudgedWhereItLies) {
+  FixtureDir fx;
+  fx.mkdir("system");
+  fx.mkdir("user");
+  fx.write("user/data.txt", "x");
+  fx.symlink(fx / "user/data.txt", "system/link-out");
+  fx.symlink(fx / "system/conf", "user/link-in");
+  fx.write("system/conf", "x");
+  const std::string system = std::filesystem::canonical(fx / "system").string();
+  const std::vector<std::string> protected_dirs = {system};
+
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      // The link's target is fine, but removing the link changes the protected directory.
+      {fx / "system/link-out", "Path '" + system + "/link-out' is inside protected system location '" + system + "'"},
+      {fx / "system/link-out/", "Path '" + (fx / "system/link-out/") + "' is inside protected system location '" + system + "'"},
+      // A link that points into the protected directory is judged by its target.
+      {fx / "user/link-in", "Path '" + system + "/conf' is inside protected system location '" + system + "'"},
+      {fx / "user/data.txt", "ok"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(verdict(fsys::detail::judge_path(c.path, protected_dirs, std::nullopt)), c.expected) << c.path;
+  }
+}
+
+TEST(DirTotals, Table) {
+  FixtureDir fx;
+  fx.mkdir("empty");
+  fx.write_size("one/ten.bin", 10);
+  fx.mkdir("one/sub");
+  fx.write_size("links/big.bin", 5000);
+  fx.symlink(fx / "links/big.bin", "links/inner/to-big");
+  fx.symlink(fx / "one", "links/inner/to-dir");
+  fx.symlink("missing", "links/inner/dangling");
+  fx.write_size("hidden/.h/.secret", 7);
+  fx.write("hidden/.dot", "abc");
+  fx.write_size("deep/a/b/c/d/e/f.bin", 3);
+  fx.symlink(fx / "one", "dirlink");
+  fx.write_size("plain.bin", 4);
+
+  struct Case {
+    std::string rel;
+    uint64_t bytes, files, dirs;
+  };
+  const std::vector<Case> cases = {
+      {"empty", 0, 0, 0},
+      {"one", 10, 1, 1},
+      {"links", 5000, 1, 1},
+      {"hidden", 10, 2, 1},
+      {"deep", 3, 1, 5},
+      {"dirlink", 10, 1, 1},  // a link given as the start is followed
+      {"plain.bin", 0, 0, 0},
+      {"missing", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto t = fsys::get_dir_size_and_count(fx / c.rel);
+    EXPECT_EQ(t.bytes, c.bytes) << c.rel;
+    EXPECT_EQ(t.files, c.files) << c.rel;
+    EXPECT_EQ(t.dirs, c.dirs) << c.rel;
+  }
+}
+
+TEST(DirTotals, UnsearchableDirectoryCountsFilesWithoutBytes) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  FixtureDir fx;
+  fx.write_size("d/locked/f.bin", 10);
+  chmod((fx / "d/locked").c_str(), 0444);  // listable, not searchable
+  auto t = fsys::get_dir_size_and_count(fx / "d");
+  EXPECT_EQ(t.files, 1u);
+  EXPECT_EQ(t.bytes, 0u);
+  EXPECT_EQ(t.dirs, 1u);
+}
+
+TEST(Walker, OrderDepthPruningAndLinks) {
+  FixtureDir fx;
+  fx.write("root/a/x", "1");
+  fx.write("root/a/b/y", "2");
+  fx.write("root/c/z", "3");
+  fx.symlink(fx / "root/c", "root/link-to-c");
+  fx.symlink(fx / "root", "rootlink");
+
+  auto walk = [](const std::string& root, walker::Options opt, const std::string& prune = "") {
+    std::vector<std::string> seen;
+    walker::Walker w(root, opt);
+    while (const walker::Entry* e = w.next()) {
+      if (e->is_error()) continue;
+      std::string rel = e->depth() == 0 ? "." : e->path().substr(root.size() + 1);
+      seen.push_back(rel + "@" + std::to_string(e->depth()));
+      if (e->type() == walker::Type::directory && std::string(e->name()) == prune) w.skip_subtree();
+    }
+    return seen;
+  };
+  auto sorted_within_dirs_ok = [](const std::vector<std::string>& seen) {
+    // Every entry appears after its parent directory.
+    for (size_t i = 0; i < seen.size(); ++i) {
+      auto rel = seen[i].substr(0, seen[i].find('@'));
+      auto slash = rel.rfind('/');
+      if (rel == "." || slash == std::string::npos) continue;
+      auto parent = rel.substr(0, slash);
+      bool found = false;
+      for (size_t j = 0; j < i; ++j) found |= seen[j].rfind(parent + "@", 0) == 0;
+      if (!found) return false;
+    }
+    return true;
+  };
+
+  auto all = walk(fx / "root", {});
+  EXPECT_EQ(all.size(), 8u);  // root, a, a/x, a/b, a/b/y, c, c/z, link-to-c (not entered)
+  EXPECT_EQ(all.front(), ".@0");
+  EXPECT_TRUE(sorted_within_dirs_ok(all));
+  EXPECT_EQ(std::count(all.begin(), all.end(), "link-to-c@1"), 1);
+
+  auto no_root = walk(fx / "root", {.min_depth = 1});
+  EXPECT_EQ(no_root.size(), 7u);
+
+  auto shallow = walk(fx / "root", {.max_depth = 1});
+  EXPECT_EQ(shallow.size(), 4u);
+
+  auto pruned = walk(fx / "root", {}, "a");
+  EXPECT_EQ(pruned.size(), 5u);
+  EXPECT_EQ(std::count(pruned.begin(), pruned.end(), "a@1"), 1);
+
+  auto via_link = walk(fx / "rootlink", {});
+  EXPECT_EQ(via_link.size(), 8u);
+
+  // Unreadable roots come out as one error entry.
+  walker::Walker missing(fx / "nope");
+  const walker::Entry* e = missing.next();
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->is_error());
+  EXPECT_EQ(missing.next(), nullptr);
+}
+
+TEST(MoveToTrash, ExistenceGateAndTrashDirectory) {
+  FixtureDir fx;
+  fx.mkdir("home");
+  fx.write("home/doc.txt", "hello");
+  // GIO reads HOME and XDG_DATA_HOME once per process; this is the only test that trashes.
+  ScopedEnv home("HOME", fx / "home");
+  ScopedEnv data("XDG_DATA_HOME", fx / "home/.local/share");
+
+  EXPECT_EQ(verdict(services::trash::move_to_trash(fx / "home/missing.txt")),
+            "Path does not exist: " + (fx / "home/missing.txt"));
+  fx.symlink("nowhere", "home/dangling");
+  EXPECT_EQ(verdict(services::trash::move_to_trash(fx / "home/dangling")),
+            "Path does not exist: " + (fx / "home/dangling"));
+  EXPECT_EQ(verdict(services::trash::move_to_trash(fx / "home")), "Cannot delete user home directory itself");
+
+  ASSERT_EQ(verdict(services::trash::move_to_trash(fx / "home/doc.txt")), "ok");
+  EXPECT_FALSE(std::filesystem::exists(fx / "home/doc.txt"));
+  EXPECT_TRUE(std::filesystem::exists(fx / "home/.local/share/Trash/files/doc.txt"));
+  EXPECT_TRUE(std::filesystem::exists(fx / "home/.local/share/Trash/info/doc.txt.trashinfo"));
+}
