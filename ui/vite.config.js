@@ -1,0 +1,41 @@
+import { defineConfig } from 'vite';
+import { fixedOutputCheck } from './build-support/fixed-output.js';
+
+// Host modules live in public/ and are loaded at run time by absolute URL;
+// they must never be bundled.
+const HOST_MODULES = /^\/assets\/(core-DhEqZVGG|event-CNdo2oXa)\.js$/;
+
+export default defineConfig({
+  base: '/',
+  publicDir: 'public',
+  esbuild: { jsx: 'automatic' },
+  plugins: [fixedOutputCheck()],
+  build: {
+    outDir: '../dist',
+    emptyOutDir: true,
+    assetsDir: 'assets',
+    modulePreload: { polyfill: false },
+    cssCodeSplit: false,
+    sourcemap: false,
+    assetsInlineLimit: 0,
+    rollupOptions: {
+      external: (id) => HOST_MODULES.test(id),
+      output: {
+        inlineDynamicImports: true,
+        entryFileNames: 'assets/index-D-RGeboO.js',
+        chunkFileNames: 'assets/index-D-RGeboO.js',
+        assetFileNames: (info) => {
+          const name = info.names?.[0] ?? info.name ?? '';
+          if (name.endsWith('.css')) return 'assets/index-DMD2nomH.css';
+          return 'assets/[name]-[hash][extname]';
+        },
+      },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.{js,jsx}', 'build-support/**/*.test.js'],
+    setupFiles: ['src/test/setup.js'],
+    restoreMocks: true,
+  },
+});
