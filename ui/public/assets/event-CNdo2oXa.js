@@ -1,12 +1,22 @@
-// Placeholder until the host's own event module lands here.
+// The host's event module: attaches and detaches listeners of back-end events.
+import { invoke, transformCallback, unregisterCallback } from "./core-DhEqZVGG.js";
+
 export async function unlisten(event, eventId) {
-  window.__VELMORA_INTERNALS__.unregisterCallback(eventId);
-  return window.__VELMORA_INTERNALS__.invoke('plugin:event|unlisten', { event, eventId });
+  await invoke("plugin:event|unlisten", { event, eventId });
 }
 
+// `handler` receives {event, id, payload}; resolves with a function that detaches it.
 export async function listen(event, handler) {
-  const internals = window.__VELMORA_INTERNALS__;
-  const handlerId = internals.transformCallback(handler);
-  const eventId = await internals.invoke('plugin:event|listen', { event, handler: handlerId });
-  return async () => unlisten(event, eventId ?? handlerId);
+  const callbackId = transformCallback(handler);
+  let eventId;
+  try {
+    eventId = await invoke("plugin:event|listen", { event, handler: callbackId });
+  } catch (error) {
+    unregisterCallback(callbackId);
+    throw error;
+  }
+  return async () => {
+    unregisterCallback(callbackId);
+    await unlisten(event, eventId);
+  };
 }

@@ -1,0 +1,92 @@
+// Injected at document start into the application's own page (top frame only). Defines the two
+// host globals the page and the host modules use. Every message to the back end is one JSON text
+// {cmd, args}; every answer comes back as one JSON text.
+(function () {
+  "use strict";
+  if (window.__VELMORA_INTERNALS__) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  if (!handlers || !handlers.velmora) return;
+  // Bound now, so page code that replaces the objects later cannot intercept calls.
+  const post = handlers.velmora.postMessage.bind(handlers.velmora);
+  const ready = handlers.velmoraReady.postMessage.bind(handlers.velmoraReady);
+
+  const callbacks = new Map();
+  let nextCallbackId = 1;
+  const listeners = new Map();  // event name -> [{id, handler}]
+
+  function transformCallback(callback) {
+    const id = nextCallbackId++;
+    callbacks.set(id, callback);
+    return id;
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  function errorText(error) {
+    if (typeof error === "string") return error;
+    if (error && typeof error.message === "string") return error.message;
+    return String(error);
+  }
+
+  function forgetListener(event, eventId) {
+    const list = listeners.get(event);
+    if (!list) return;
+    const kept = list.filter((l) => l.id !== eventId);
+    if (kept.length) listeners.set(event, kept);
+    else listeners.delete(event);
+  }
+
+  function invoke(cmd, args) {
+    let message;
+    try {
+      message = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+    } catch (error) {
+      return Promise.reject(errorText(error));
+    }
+    // Detach at once: no event reaches a listener after its unlisten was sent.
+    if (cmd === "plugin:event|unlisten" && args) forgetListener(args.event, args.eventId);
+    return post(message).then(
+      (reply) => {
+        const value = JSON.parse(reply);
+        if (cmd === "plugin:event|listen") {
+          const list = listeners.get(args.event) || [];
+          list.push({ id: value, handler: args.handler });
+          listeners.set(args.event, list);
+        }
+        return value;
+      },
+      (error) => {
+        throw errorText(error);
+      });
+  }
+
+  // Called by the host with the event's name and its payload as JSON text.
+  function dispatch(event, payloadJson) {
+    const list = listeners.get(event);
+    if (!list) return;
+    let payload;
+    try {
+      payload = JSON.parse(payloadJson);
+    } catch (error) {
+      console.error("velmora: event", event, "carried invalid JSON");
+      return;
+    }
+    for (const listener of list.slice()) {
+      const callback = callbacks.get(listener.handler);
+      if (!callback) continue;
+      try {
+        callback({ event, id: listener.id, payload });
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  const fixed = (value) => ({ value: Object.freeze(value), writable: false, configurable: false });
+  Object.defineProperty(window, "__VELMORA_INTERNALS__",
+                        fixed({ invoke, transformCallback, unregisterCallback }));
+  Object.defineProperty(window, "__VELMORA_IPC__", fixed({ dispatch }));
+  ready("ready");
+})();
