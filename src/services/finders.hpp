@@ -1,0 +1,29 @@
+#pragma once
+// What takes the most room below a directory: the largest regular files, and the first-level
+// folders by the size of everything below them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "models/file.hpp"
+
+namespace velmora::services::finders {
+
+inline constexpr uint64_t kDefaultLargeFileMinSize = 52428800;  // 50 MiB
+inline constexpr uint64_t kDefaultLargeFileLimit = 100;
+inline constexpr uint64_t kDefaultLargeFolderLimit = 50;
+
+// Regular files of at least `min_size` bytes below `target` (the target itself when it is a
+// file), largest first, equal sizes in walk order, at most `limit`. Entries below the target
+// whose name starts with "." (and is not ".") are left out with everything below them; the
+// target's own name is not judged. Links below the target are not followed. Unreadable parts
+// only shrink the answer.
+std::vector<models::file::LargeFileItem> find_large_files(const std::string& target, uint64_t min_size,
+                                                          uint64_t limit);
+
+// The target's direct subdirectories (links to directories included, names starting with "."
+// left out), each measured over its whole tree, largest first, equal sizes in read order, at
+// most `limit`. A target that cannot be read gives the empty list.
+std::vector<models::file::LargeFolderItem> find_large_folders(const std::string& target, uint64_t limit);
+
+}  // namespace velmora::services::finders
