@@ -69,7 +69,9 @@ TEST(Hashing, PartialHashWindows) {
     EXPECT_EQ(p->hex, full(fx / (name + ".covered"))) << size;
     EXPECT_EQ(p->whole_file, size <= 16384) << size;
     EXPECT_EQ(*calculate_partial_hash(fx / name), p->hex);
-    if (p->whole_file) EXPECT_EQ(p->hex, full(fx / name));
+    if (p->whole_file) {
+      EXPECT_EQ(p->hex, full(fx / name));
+    }
   }
 }
 
