@@ -1,5 +1,7 @@
 // Installed applications, application leftovers and autostart entries.
 #include "commands/registry.hpp"
+#include "services/apps.hpp"
+#include "services/leftovers.hpp"
 #include "services/startup.hpp"
 
 namespace velmora {
@@ -9,6 +11,16 @@ Json to_json_list(const auto& records) {
   Json list = Json::array();
   for (const auto& r : records) list.push_back(to_json(r));
   return list;
+}
+
+Answer get_installed_applications(const Args&, const CommandContext&) {
+  return Answer::value(to_json_list(services::apps::scan_installed_applications()));
+}
+
+Answer get_application_leftovers(const Args& args, const CommandContext&) {
+  auto filter = args.optional<std::string>("appName");
+  if (!filter) return Answer::error(filter.error());
+  return Answer::value(to_json_list(services::apps::scan_application_leftovers(*filter)));
 }
 
 Answer get_startup_applications(const Args&, const CommandContext&) {
@@ -26,6 +38,10 @@ Answer toggle_startup_application(const Args& args, const CommandContext&) {
 }  // namespace
 
 void register_application_commands(CommandTable& table) {
+  table.set_background(CommandId::get_installed_applications, "Application scanning failed: ",
+                       get_installed_applications);
+  table.set_background(CommandId::get_application_leftovers, "Leftover scanning failed: ",
+                       get_application_leftovers);
   table.set_sync(CommandId::get_startup_applications, get_startup_applications);
   table.set_sync(CommandId::toggle_startup_application, toggle_startup_application);
 }

@@ -101,6 +101,22 @@ std::string_view trim_space(std::string_view s) {
   return s;
 }
 
+std::vector<std::string_view> split_whitespace(std::string_view s) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < s.size()) {
+    i += leading_space(s.substr(i));
+    size_t start = i;
+    while (i < s.size()) {
+      size_t len = 1;
+      if (is_space(decode_at(s, i, &len))) break;
+      i += len;
+    }
+    if (i > start) words.push_back(s.substr(start, i - start));
+  }
+  return words;
+}
+
 std::string_view strip_key(std::string_view line, std::string_view key) {
   if (key.empty()) return line;
   while (line.substr(0, key.size()) == key) line.remove_prefix(key.size());

@@ -31,6 +31,9 @@ std::string_view trim_space(std::string_view s);
 // Length of the Unicode white space at the start of `s`.
 size_t leading_space(std::string_view s);
 
+// Words separated by runs of Unicode white space (input must be valid UTF-8).
+std::vector<std::string_view> split_whitespace(std::string_view s);
+
 // The rest of `line` once every leading repetition of `key` is removed ("Name=Name=x" gives "x").
 std::string_view strip_key(std::string_view line, std::string_view key);
 

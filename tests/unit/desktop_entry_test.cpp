@@ -90,6 +90,9 @@ TEST(DesktopEntryText, TrimsUnicodeSpaceAndStripsRepeatedKeys) {
   EXPECT_EQ(de::trim_space(" \t\u2003x y\u3000\r"), "x y");
   EXPECT_EQ(de::trim_space("\u00a0"), "");
   EXPECT_EQ(de::trim_space("é"), "é");
+  EXPECT_EQ(de::split_whitespace("  /usr/bin/a\u00a0%U \t x"),
+            (std::vector<std::string_view>{"/usr/bin/a", "%U", "x"}));
+  EXPECT_TRUE(de::split_whitespace(" \u3000 ").empty());
   EXPECT_EQ(de::strip_key("Name=Name=Files", "Name="), "Files");
   EXPECT_EQ(de::strip_key("Name=Name=", "Name="), "");
   EXPECT_EQ(de::strip_key("Name= Name=x", "Name="), " Name=x");

@@ -1,0 +1,116 @@
+// Application leftovers on a fixture home: grouping, measuring, the installed judgement and the
+// filter, through velmora-invoke with a fake flatpak naming the installed applications.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "services/leftovers.hpp"
+#include "support/fixture.hpp"
+
+using namespace velmora;
+using namespace velmora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Leftovers : public ::testing::Test {
+ protected:
+  FixtureDir fx;
+  std::string home = fx / "home";
+  std::map<std::string, std::string> env{{"HOME", home}, {"PATH", fx / "bin"}};
+
+  void SetUp() override {
+    fx.write("bin/flatpak",
+             "#!/bin/sh\nprintf 'org.mozilla.firefox\\tFirefox\\ncom.visualstudio.code\\tVisual Studio Code\\n'\n");
+    fs::permissions(fx / "bin/flatpak", fs::perms::owner_all);
+    fx.write_size("home/.config/Code/settings.json", 10);
+    fx.write_size("home/.cache/Code/blob", 20);
+    fx.write_size("home/.config/code/a", 5);
+    fx.write_size("home/.config/.hidden/x", 50);
+    fx.write_size("home/.config/file.conf", 7);
+    fx.mkdir("home/.cache/empty");
+    fx.write("home/.cache/zeros/empty-file", "");
+    fx.symlink(fx / "nothing-there", "home/.config/dangling");
+    fx.write_size("home/.local/share/firefox/x", 3);
+    fx.write_size("home/.local/state/org.mozilla.firefox/x", 4);
+    fx.write_size("home/.local/share/MozillaFirefox/x", 8);
+  }
+
+  Json run(const std::string& args) {
+    auto r = invoke("get_application_leftovers", args, env);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.json();
+  }
+};
+
+// "name:installed:total:category/size/files,..." per candidate.
+std::vector<std::string> rows(const Json& list) {
+  std::vector<std::string> out;
+  for (const auto& c : list) {
+    EXPECT_EQ(c["app_id"], c["app_name"]);
+    std::string row = c["app_name"].get<std::string>() + ":" + (c["is_app_installed"].get<bool>() ? "yes" : "no") +
+                      ":" + std::to_string(c["total_size_bytes"].get<uint64_t>()) + ":";
+    for (const auto& item : c["items"]) {
+      EXPECT_TRUE(item["is_selected"].get<bool>());
+      row += item["category"].get<std::string>() + "/" + std::to_string(item["size_bytes"].get<uint64_t>()) + "/" +
+             std::to_string(item["file_count"].get<uint64_t>()) + ",";
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+TEST_F(Leftovers, GroupsByExactNameAndJudgesInstalledByNameOrId) {
+  Json list = run("{}");
+  EXPECT_EQ(rows(list), (std::vector<std::string>{
+                            "Code:no:30:Configuration/10/1,Cache/20/1,",
+                            "MozillaFirefox:no:8:Application Data/8/1,",
+                            "file.conf:no:7:Configuration/7/1,",
+                            "code:no:5:Configuration/5/1,",
+                            "org.mozilla.firefox:yes:4:State/4/1,",
+                            "firefox:yes:3:Application Data/3/1,",
+                        }));
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(dump_json(list[0]["items"][0]),
+            R"({"path":")" + home + R"(/.config/Code","category":"Configuration","size_bytes":10,)"
+            R"("size_readable":"10 B","file_count":1,"is_selected":true})");
+  EXPECT_EQ(list[0]["total_size_readable"], "30 B");
+}
+
+TEST_F(Leftovers, FilterKeepsMatchingNamesOnly) {
+  EXPECT_EQ(rows(run(R"({"appName":"FIRE"})")),
+            (std::vector<std::string>{"MozillaFirefox:no:8:Application Data/8/1,",
+                                      "org.mozilla.firefox:yes:4:State/4/1,", "firefox:yes:3:Application Data/3/1,"}));
+  EXPECT_EQ(rows(run(R"({"appName":null})")).size(), 6u);
+  EXPECT_EQ(rows(run(R"({"appName":""})")).size(), 6u);
+  auto r = invoke("get_application_leftovers", R"({"appName":3})", env);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.error_line().rfind("invalid args `appName` for command `get_application_leftovers`: ", 0), 0u);
+}
+
+TEST(LeftoverScan, NoHomeGivesNothingAndSkipsTheApplicationScan) {
+  bool scanned = false;
+  auto list = services::apps::scan_application_leftovers(std::nullopt, std::nullopt, [&] {
+    scanned = true;
+    return std::vector<models::InstalledApp>{};
+  });
+  EXPECT_TRUE(list.empty());
+  EXPECT_FALSE(scanned);
+}
+
+TEST(LeftoverScan, FilterAndInstalledIdIgnoreCase) {
+  FixtureDir fx;
+  fx.write_size("home/.config/keep/a", 2);
+  fx.write_size("home/.config/other/a", 2);
+  auto list = services::apps::scan_application_leftovers(std::string("KEE"), fx / "home", [] {
+    models::InstalledApp app;
+    app.id = "Keep";
+    app.name = "Something";
+    return std::vector<models::InstalledApp>{app};
+  });
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].app_name, "keep");
+  EXPECT_TRUE(list[0].is_app_installed);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Installed applications: the five folders and the two listing programs, on fixture folders and
+// fake flatpak / snap scripts, through the service and through velmora-invoke.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "services/apps.hpp"
+#include "support/fixture.hpp"
+#include "util/text.hpp"
+
+using namespace velmora;
+using namespace velmora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_script(const FixtureDir& fx, const std::string& rel, const std::string& body) {
+  fx.write(rel, "#!/bin/sh\n" + body);
+  fs::permissions(fx / rel, fs::perms::owner_all);
+}
+
+const Json* find_id(const Json& list, const std::string& id) {
+  for (const auto& app : list) {
+    if (app["id"] == id) return &app;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> ids(const std::vector<models::InstalledApp>& list) {
+  std::vector<std::string> out;
+  for (const auto& app : list) out.push_back(app.id);
+  return out;
+}
+
+// A system folder, the user's folder and the Flatpak exports folder, with fake listing programs.
+class InstalledApps : public ::testing::Test {
+ protected:
+  FixtureDir fx;
+  std::string home = fx / "home";
+  apps::AppScanSources sources;
+
+  void SetUp() override {
+    fx.write_size("bin-target/tool", 10);
+    fx.symlink(fx / "bin-target/tool", "opt/tool-link");
+    fx.write("sys/same.desktop",
+             "[Desktop Entry]\nType=Application\nName=Same\nExec=" + fx / "opt/tool-link" + " %U\n");
+    fx.write("sys/quoted.desktop", "[Desktop Entry]\nName=Quoted\nExec=\"" + fx / "opt/tool-link" + "\"\n");
+    fx.write("sys/bare.desktop", "[Desktop Entry]\nName=Bare\nExec=sh -c true\n");
+    fx.write("sys/missing.desktop", "[Desktop Entry]\nName=Missing\nExec=" + fx / "opt/nothing" + "\n");
+    fx.write("sys/hidden.desktop", "[Desktop Entry]\nName=Hidden\nNoDisplay=true\n");
+    fx.write("sys/link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nExec=x\n");
+    fx.write("sys/.desktop", "[Desktop Entry]\nName=Dot\n");
+    fx.write("sys/upper.Desktop", "[Desktop Entry]\nName=Upper\n");
+    fx.write("sys/latin1.desktop", "[Desktop Entry]\nName=caf\xe9\n");
+    fx.write_size("sys/huge.desktop", (1 << 20) + 1, '\n');
+    fx.mkdir("sys/dir.desktop");
+    ASSERT_EQ(mkfifo((fx / "sys/fifo.desktop").c_str(), 0644), 0);
+    fx.write("home/.local/share/applications/same.desktop", "[Desktop Entry]\nName=Same (mine)\n");
+    fx.write("home/.local/share/applications/mine.desktop",
+             "[Desktop Entry]\nName=Mine\nGenericName=\nGenericName=Later\nComment= spaced\n"
+             "Icon=mine\nCategories=GTK;GNOME;Utility;\n");
+    fx.write("flatpak/exports/share/applications/org.flat.App.desktop", "[Desktop Entry]\nName=Flat\n");
+    write_script(fx, "bin/flatpak",
+                 "[ \"$*\" = 'list --app --columns=application,name,version,size' ] || exit 3\n"
+                 "printf 'org.flat.App\\tFlat listing\\t1\\t2 MB\\norg.only.Listed\\t Listed \\n'\n");
+    write_script(fx, "bin/snap",
+                 "[ \"$*\" = list ] || exit 3\n"
+                 "printf 'Name Version Rev Tracking Publisher Notes\\nsame 1.0 1 stable pub -\\n"
+                 "tool 2.0 5 latest/stable pub -\\nshort 1\\n'\n");
+    write_script(fx, "failing/flatpak", "printf 'org.fail.App\\tFail\\n'\nexit 1\n");
+    write_script(fx, "failing/snap", "printf 'Name\\nfail 1 1 x y -\\n'\nexit 1\n");
+    write_script(fx, "slow/flatpak", "exec sleep 30\n");
+    fx.mkdir("empty-bin");
+
+    sources.desktop_dirs = {fx / "sys", fx / "nowhere", home + "/.local/share/applications",
+                            fx / "flatpak/exports/share/applications"};
+    sources.search_path = fx / "bin";
+  }
+};
+
+TEST_F(InstalledApps, MergesFoldersAndListingsFirstIdWinning) {
+  auto list = apps::scan_installed_applications(sources);
+  EXPECT_EQ(ids(list), (std::vector<std::string>{"bare", "org.flat.App", "org.only.Listed", "mine",
+                                                 "missing", "quoted", "same", "snap.tool"}));
+  for (const auto& app : list) {
+    if (app.id == "same") {
+      EXPECT_EQ(app.name, "Same");
+      EXPECT_EQ(app.package_type, "System Package");
+      EXPECT_FALSE(app.is_removable);
+      EXPECT_EQ(app.install_location, fx / "opt/tool-link");
+      EXPECT_EQ(app.estimated_size_bytes, 10u);
+      EXPECT_EQ(app.estimated_size_readable, "10 B");
+    } else if (app.id == "org.flat.App") {
+      EXPECT_EQ(app.name, "Flat");  // the exported entry, not the listing's line
+      EXPECT_EQ(app.package_type, "Flatpak");
+      EXPECT_EQ(app.version, std::nullopt);
+    } else if (app.id == "quoted" || app.id == "bare" || app.id == "missing") {
+      EXPECT_EQ(app.install_location, std::nullopt) << app.id;
+      EXPECT_EQ(app.estimated_size_bytes, std::nullopt) << app.id;
+      EXPECT_EQ(app.estimated_size_readable, std::nullopt) << app.id;
+    }
+  }
+}
+
+TEST_F(InstalledApps, FailingMissingOrSlowProgramsLeaveTheDesktopEntries) {
+  const std::vector<std::string> entries_only = {"bare", "org.flat.App", "mine", "missing", "quoted", "same"};
+  for (const std::string dir : {"failing", "empty-bin", "nowhere", "slow"}) {
+    sources.search_path = fx / dir;
+    sources.program_deadline = std::chrono::milliseconds(300);
+    EXPECT_EQ(ids(apps::scan_installed_applications(sources)), entries_only) << dir;
+  }
+}
+
+TEST_F(InstalledApps, CommandListsUserEntriesAndProgramsOfThisSession) {
+  std::map<std::string, std::string> env{{"HOME", home}, {"PATH", fx / "bin"}};
+  auto r = invoke("get_installed_applications", "{}", env);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Json list = r.json();
+  ASSERT_TRUE(list.is_array());
+
+  const Json* mine = find_id(list, "mine");
+  ASSERT_NE(mine, nullptr);
+  struct stat st {};
+  ASSERT_EQ(stat((home + "/.local/share/applications/mine.desktop").c_str(), &st), 0);
+  Json expected_mine = Json::parse(R"({"id":"mine","name":"Mine","generic_name":"","comment":" spaced",
+    "version":null,"package_type":"User Desktop","exec":null,"icon_name_or_path":"mine","desktop_file_path":null,
+    "install_location":null,"estimated_size_bytes":null,"estimated_size_readable":null,
+    "categories":["GTK","GNOME","Utility"],"is_removable":true,"last_modified":null})");
+  expected_mine["desktop_file_path"] = home + "/.local/share/applications/mine.desktop";
+  expected_mine["last_modified"] = static_cast<int64_t>(st.st_mtime);
+  EXPECT_EQ(dump_json(*mine), dump_json(expected_mine));
+
+  const Json* listed = find_id(list, "org.only.Listed");
+  ASSERT_NE(listed, nullptr);
+  EXPECT_EQ(dump_json(*listed),
+            R"({"id":"org.only.Listed","name":"Listed","generic_name":null,"comment":"Flatpak Application",)"
+            R"("version":null,"package_type":"Flatpak","exec":"flatpak run org.only.Listed","icon_name_or_path":null,)"
+            R"("desktop_file_path":null,"install_location":"/var/lib/flatpak/app/org.only.Listed",)"
+            R"("estimated_size_bytes":null,"estimated_size_readable":null,"categories":["Flatpak"],)"
+            R"("is_removable":true,"last_modified":null})");
+  EXPECT_NE(find_id(list, "snap.tool"), nullptr);
+  EXPECT_NE(find_id(list, "org.flat.App"), nullptr);  // from the listing: no exported entry here
+
+  // The list is sorted by lower-cased name.
+  std::vector<std::string> lowered;
+  for (const auto& app : list) lowered.push_back(text::to_lower(app["name"].get<std::string>()));
+  EXPECT_TRUE(std::is_sorted(lowered.begin(), lowered.end()));
+
+  env["PATH"] = fx / "failing";
+  r = invoke("get_installed_applications", "{}", env);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(find_id(r.json(), "mine"), nullptr);
+  EXPECT_EQ(find_id(r.json(), "org.fail.App"), nullptr);
+  EXPECT_EQ(find_id(r.json(), "snap.fail"), nullptr);
+}
+
+}  // namespace
