@@ -8,7 +8,7 @@
 #include "services/desktop_entry.hpp"
 #include "services/filesystem.hpp"
 #include "services/home.hpp"
-#include "services/program_output.hpp"
+#include "services/spawn.hpp"
 #include "util/text.hpp"
 
 namespace velmora::services::apps {
@@ -71,6 +71,17 @@ models::InstalledApp record_from_entry(const de::DesktopEntry& entry, const std:
   }
   if (file_info.st_mtime >= 0) app.last_modified = static_cast<int64_t>(file_info.st_mtime);
   return app;
+}
+
+// Standard output of a listing program that ran to a successful end; nothing otherwise.
+std::optional<std::string> program_output(const std::vector<std::string>& argv, const AppScanSources& sources) {
+  spawn::CaptureOptions options;
+  options.env.search_path = sources.search_path;
+  options.deadline = sources.program_deadline;
+  options.capture_stderr = false;
+  auto result = spawn::run_capture(argv, options);
+  if (!result.succeeded()) return std::nullopt;
+  return std::move(result.out);
 }
 
 }  // namespace
@@ -182,11 +193,10 @@ std::vector<models::InstalledApp> scan_installed_applications(const AppScanSourc
   for (const auto& dir : sources.desktop_dirs) add_desktop_entries(catalog, dir);
 
   // A listing program that is missing, fails or hangs past the deadline contributes nothing.
-  if (auto out = program_output({"flatpak", "list", "--app", "--columns=application,name,version,size"},
-                                sources.search_path, sources.program_deadline)) {
+  if (auto out = program_output({"flatpak", "list", "--app", "--columns=application,name,version,size"}, sources)) {
     add_flatpak_listing(catalog, text::lossy_utf8(*out));
   }
-  if (auto out = program_output({"snap", "list"}, sources.search_path, sources.program_deadline)) {
+  if (auto out = program_output({"snap", "list"}, sources)) {
     add_snap_listing(catalog, text::lossy_utf8(*out));
   }
   return catalog.take_sorted();

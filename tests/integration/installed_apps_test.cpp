@@ -12,6 +12,7 @@
 using namespace velmora;
 using namespace velmora::test;
 namespace fs = std::filesystem;
+namespace apps = velmora::services::apps;
 
 namespace {
 
