@@ -21,19 +21,19 @@ class Leftovers : public ::testing::Test {
 
   void SetUp() override {
     fx.write("bin/flatpak",
-             "#!/bin/sh\nprintf 'org.mozilla.firefox\\tFirefox\\ncom.visualstudio.code\\tVisual Studio Code\\n'\n");
+             "#!/bin/sh\nprintf 'org.example.qwyrtfox\\tQwyrtFox\\n'\n");
     fs::permissions(fx / "bin/flatpak", fs::perms::owner_all);
-    fx.write_size("home/.config/Code/settings.json", 10);
-    fx.write_size("home/.cache/Code/blob", 20);
-    fx.write_size("home/.config/code/a", 5);
+    fx.write_size("home/.config/Qwyrt/settings.json", 10);
+    fx.write_size("home/.cache/Qwyrt/blob", 20);
+    fx.write_size("home/.config/qwyrt/a", 5);
     fx.write_size("home/.config/.hidden/x", 50);
     fx.write_size("home/.config/file.conf", 7);
     fx.mkdir("home/.cache/empty");
     fx.write("home/.cache/zeros/empty-file", "");
     fx.symlink(fx / "nothing-there", "home/.config/dangling");
-    fx.write_size("home/.local/share/firefox/x", 3);
-    fx.write_size("home/.local/state/org.mozilla.firefox/x", 4);
-    fx.write_size("home/.local/share/MozillaFirefox/x", 8);
+    fx.write_size("home/.local/share/qwyrtfox/x", 3);
+    fx.write_size("home/.local/state/org.example.qwyrtfox/x", 4);
+    fx.write_size("home/.local/share/MozillaQwyrtFox/x", 8);
   }
 
   Json run(const std::string& args) {
@@ -63,24 +63,24 @@ std::vector<std::string> rows(const Json& list) {
 TEST_F(Leftovers, GroupsByExactNameAndJudgesInstalledByNameOrId) {
   Json list = run("{}");
   EXPECT_EQ(rows(list), (std::vector<std::string>{
-                            "Code:no:30:Configuration/10/1,Cache/20/1,",
-                            "MozillaFirefox:no:8:Application Data/8/1,",
+                            "Qwyrt:no:30:Configuration/10/1,Cache/20/1,",
+                            "MozillaQwyrtFox:no:8:Application Data/8/1,",
                             "file.conf:no:7:Configuration/7/1,",
-                            "code:no:5:Configuration/5/1,",
-                            "org.mozilla.firefox:yes:4:State/4/1,",
-                            "firefox:yes:3:Application Data/3/1,",
+                            "qwyrt:no:5:Configuration/5/1,",
+                            "org.example.qwyrtfox:yes:4:State/4/1,",
+                            "qwyrtfox:yes:3:Application Data/3/1,",
                         }));
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(dump_json(list[0]["items"][0]),
-            R"({"path":")" + home + R"(/.config/Code","category":"Configuration","size_bytes":10,)"
+            R"({"path":")" + home + R"(/.config/Qwyrt","category":"Configuration","size_bytes":10,)"
             R"("size_readable":"10 B","file_count":1,"is_selected":true})");
   EXPECT_EQ(list[0]["total_size_readable"], "30 B");
 }
 
 TEST_F(Leftovers, FilterKeepsMatchingNamesOnly) {
-  EXPECT_EQ(rows(run(R"({"appName":"FIRE"})")),
-            (std::vector<std::string>{"MozillaFirefox:no:8:Application Data/8/1,",
-                                      "org.mozilla.firefox:yes:4:State/4/1,", "firefox:yes:3:Application Data/3/1,"}));
+  EXPECT_EQ(rows(run(R"({"appName":"FOX"})")),
+            (std::vector<std::string>{"MozillaQwyrtFox:no:8:Application Data/8/1,",
+                                      "org.example.qwyrtfox:yes:4:State/4/1,", "qwyrtfox:yes:3:Application Data/3/1,"}));
   EXPECT_EQ(rows(run(R"({"appName":null})")).size(), 6u);
   EXPECT_EQ(rows(run(R"({"appName":""})")).size(), 6u);
   auto r = invoke("get_application_leftovers", R"({"appName":3})", env);
@@ -98,19 +98,23 @@ TEST(LeftoverScan, NoHomeGivesNothingAndSkipsTheApplicationScan) {
   EXPECT_FALSE(scanned);
 }
 
-TEST(LeftoverScan, FilterAndInstalledIdIgnoreCase) {
+TEST(LeftoverScan, InstalledMeansTheWholeNameOrIdInAnyCase) {
   FixtureDir fx;
-  fx.write_size("home/.config/keep/a", 2);
-  fx.write_size("home/.config/other/a", 2);
-  auto list = services::apps::scan_application_leftovers(std::string("KEE"), fx / "home", [] {
-    models::InstalledApp app;
-    app.id = "Keep";
-    app.name = "Something";
-    return std::vector<models::InstalledApp>{app};
+  for (const char* name : {"Code", "code.desktop", "Keep", "firefox", "Studio"}) {
+    fx.write_size(std::string("home/.config/") + name + "/a", 2);
+  }
+  auto list = services::apps::scan_application_leftovers(std::nullopt, fx / "home", [] {
+    std::vector<models::InstalledApp> apps(2);
+    apps[0].id = "com.visualstudio.code";
+    apps[0].name = "Visual Studio Code";
+    apps[1].id = "KEEP";
+    apps[1].name = "Firefox";
+    return apps;
   });
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].app_name, "keep");
-  EXPECT_TRUE(list[0].is_app_installed);
+  std::map<std::string, bool> installed;
+  for (const auto& c : list) installed[c.app_name] = c.is_app_installed;
+  EXPECT_EQ(installed, (std::map<std::string, bool>{
+                           {"Code", false}, {"code.desktop", false}, {"Keep", true}, {"firefox", true}, {"Studio", false}}));
 }
 
 }  // namespace
