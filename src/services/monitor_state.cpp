@@ -2,6 +2,18 @@
 
 namespace velmora {
 
-std::shared_ptr<MonitorState> create_monitor_state() { return std::make_shared<MonitorState>(); }
+MonitorState::MonitorState(services::procfs::SystemSource source)
+    : snapshot(source),
+      networks(services::sysfs::NetworkTable::list(source)),
+      last_network_sample(source.clock ? source.clock() : std::chrono::nanoseconds{0}),
+      source_(std::move(source)) {}
+
+std::shared_ptr<MonitorState> create_monitor_state(services::procfs::SystemSource source) {
+  return std::make_shared<MonitorState>(std::move(source));
+}
+
+std::shared_ptr<MonitorState> create_monitor_state() {
+  return create_monitor_state(services::procfs::SystemSource::live());
+}
 
 }  // namespace velmora
