@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "util/text.hpp"
+#include "models/record_json.hpp"
 
 namespace velmora::models {
 
@@ -22,8 +22,6 @@ Json f32_json(float v) {
 
 Json f32_json(const std::optional<float>& v) { return v ? f32_json(*v) : Json(nullptr); }
 
-Json utf8_json(const std::string& s) { return Json(text::is_valid_utf8(s) ? s : text::lossy_utf8(s)); }
-
 Json to_json(const CpuCoreInfo& r) {
   Json j = Json::object();
   j["core_index"] = r.core_index;
@@ -40,10 +38,10 @@ Json to_json(const CpuUsageInfo& r) {
   Json cores = Json::array();
   for (const auto& c : r.cores) cores.push_back(to_json(c));
   j["cores"] = std::move(cores);
-  j["brand"] = utf8_json(r.brand);
+  j["brand"] = text_json(r.brand);
   j["frequency_mhz"] = r.frequency_mhz;
   Json load = Json::array();
-  for (double v : r.load_average) load.push_back(std::isfinite(v) ? Json(v) : Json(nullptr));
+  for (double v : r.load_average) load.push_back(float_json(v));
   j["load_average"] = std::move(load);
   return j;
 }
@@ -65,7 +63,7 @@ Json to_json(const MemoryUsageInfo& r) {
 
 Json to_json(const NetworkInterfaceStats& r) {
   Json j = Json::object();
-  j["name"] = utf8_json(r.name);
+  j["name"] = text_json(r.name);
   j["rx_bytes"] = r.rx_bytes;
   j["tx_bytes"] = r.tx_bytes;
   j["rx_speed_bps"] = r.rx_speed_bps;
@@ -73,7 +71,7 @@ Json to_json(const NetworkInterfaceStats& r) {
   j["rx_speed_readable"] = r.rx_speed_readable;
   j["tx_speed_readable"] = r.tx_speed_readable;
   j["is_up"] = r.is_up;
-  j["ip_address"] = r.ip_address ? utf8_json(*r.ip_address) : Json(nullptr);
+  j["ip_address"] = text_json(r.ip_address);
   return j;
 }
 
@@ -94,17 +92,17 @@ Json to_json(const NetworkStatsInfo& r) {
 Json to_json(const ProcessItem& r) {
   Json j = Json::object();
   j["pid"] = r.pid;
-  j["name"] = utf8_json(r.name);
-  j["exe_path"] = r.exe_path ? utf8_json(*r.exe_path) : Json(nullptr);
+  j["name"] = text_json(r.name);
+  j["exe_path"] = text_json(r.exe_path);
   Json args = Json::array();
-  for (const auto& a : r.cmdline) args.push_back(utf8_json(a));
+  for (const auto& a : r.cmdline) args.push_back(text_json(a));
   j["cmdline"] = std::move(args);
   j["cpu_usage"] = f32_json(r.cpu_usage);
   j["memory_bytes"] = r.memory_bytes;
   j["memory_readable"] = r.memory_readable;
   j["memory_percent"] = f32_json(r.memory_percent);
   j["status"] = r.status;
-  j["user"] = r.user ? utf8_json(*r.user) : Json(nullptr);
+  j["user"] = text_json(r.user);
   j["run_time_secs"] = r.run_time_secs;
   j["parent_pid"] = json_or_null(r.parent_pid);
   return j;

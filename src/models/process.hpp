@@ -14,8 +14,6 @@ namespace velmora::models {
 // finite.
 Json f32_json(float v);
 Json f32_json(const std::optional<float>& v);
-// Text made valid UTF-8 first.
-Json utf8_json(const std::string& s);
 
 struct CpuCoreInfo {
   uint64_t core_index = 0;
