@@ -1,14 +1,6 @@
 import { createRoot } from 'react-dom/client';
 import './styles.css';
-
-function App() {
-  return (
-    <div className="app-container">
-      <main className="main-viewport">
-        <div className="content-scroll">Velmora</div>
-      </main>
-    </div>
-  );
-}
+import './lib/store.js';
+import App from './shell/App.jsx';
 
 createRoot(document.getElementById('root')).render(<App />);

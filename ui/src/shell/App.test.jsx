@@ -1,0 +1,228 @@
+import { describe, it, expect, vi, beforeEach, afterEach } from 'vitest';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { VIEW_TABLE } from './viewTable.js';
+
+const listeners = {};
+const detached = [];
+let answers = {};
+
+vi.mock('../lib/bridge.js', () => ({
+  isInsideHost: true,
+  invokeCommand: vi.fn((name) =>
+    Object.prototype.hasOwnProperty.call(answers, name) ? answers[name]() : Promise.reject(`Command ${name} not found`),
+  ),
+  listenToEvent: vi.fn(async (name, handler) => {
+    listeners[name] = handler;
+    return () => detached.push(name);
+  }),
+}));
+
+vi.mock('../views/StorageView.jsx', () => ({
+  default: ({ onScanComplete }) => (
+    <button type="button" onClick={() => onScanComplete({ root_path: '/home/u', file_count: 184502 })}>
+      finish scan
+    </button>
+  ),
+}));
+
+const { invokeCommand } = await import('../lib/bridge.js');
+const { default: App } = await import('./App.jsx');
+const { getAppState, resetAppState, setAppState, HISTORY_KEY, THEME_KEY } = await import('../lib/store.js');
+
+const OVERVIEW = {
+  total_space: 2 * 1024 ** 4,
+  used_space: Math.round(1.2 * 1024 ** 4),
+  free_space: Math.round(0.8 * 1024 ** 4),
+  usage_percentage: 60.0,
+};
+
+async function mountApp() {
+  let utils;
+  await act(async () => {
+    utils = render(<App />);
+  });
+  return utils;
+}
+
+const header = () => screen.getByRole('banner');
+
+beforeEach(() => {
+  localStorage.clear();
+  resetAppState();
+  detached.length = 0;
+  for (const k of Object.keys(listeners)) delete listeners[k];
+  answers = {
+    get_storage_overview: () => Promise.resolve(OVERVIEW),
+    get_system_info: () => Promise.resolve({ os_name: 'Debian' }),
+    get_hardware_info: () => Promise.resolve({ cpu: {}, ram: {} }),
+  };
+  invokeCommand.mockClear();
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+
+afterEach(() => vi.useRealTimers());
+
+describe('sidebar and header', () => {
+  it('lists six groups and 23 items in order', async () => {
+    const { container } = await mountApp();
+    const groups = [...container.querySelectorAll('.sidebar-group-title')].map((g) => g.textContent);
+    expect(groups).toEqual(['Overview', 'Storage & Analysis', 'Applications & Cleanup', 'Performance', 'System', 'Preferences']);
+    const items = [...container.querySelectorAll('.sidebar-item')].map((b) => b.dataset.view);
+    expect(items).toEqual(VIEW_TABLE.map((v) => v.id));
+    expect(container.querySelector('[data-view="cleanup"] .sidebar-badge').textContent).toBe('Hub');
+  });
+
+  it.each(VIEW_TABLE.map((v) => [v.id, v.label, v.title, v.subtitle]))(
+    'clicking %s shows its title and subtitle',
+    async (id, label, title, subtitle) => {
+      const { container } = await mountApp();
+      fireEvent.click(container.querySelector(`[data-view="${id}"]`));
+      expect(getAppState().activeTab).toBe(id);
+      expect(within(header()).getByText(title)).toBeTruthy();
+      expect(within(header()).getByText(subtitle)).toBeTruthy();
+      expect(container.querySelector('.sidebar-item.active').textContent).toContain(label);
+    },
+  );
+
+  it('shows the root storage footer once the overview is fetched', async () => {
+    const { container } = await mountApp();
+    const footer = container.querySelector('.sidebar-footer');
+    expect(footer.textContent).toContain('Root Storage');
+    expect(footer.textContent).toContain('60%');
+    expect(footer.textContent).toContain('1.2 TB / 2 TB');
+  });
+
+  it.each([
+    ['a rejection', () => Promise.reject('boom')],
+    ['an answer of the wrong shape', () => Promise.resolve([])],
+  ])('has no footer after %s', async (_name, answer) => {
+    answers.get_storage_overview = answer;
+    const { container } = await mountApp();
+    expect(container.querySelector('.sidebar-footer')).toBeNull();
+  });
+});
+
+describe('events', () => {
+  it.each([
+    ['storage', 'Storage Analyzer', 'storage'],
+    ['not-a-view', 'Velmora', null],
+  ])('navigate-to %j shows %s', async (payload, title, highlighted) => {
+    const { container } = await mountApp();
+    act(() => listeners['navigate-to']({ event: 'navigate-to', id: 1, payload }));
+    expect(within(header()).getByText(title)).toBeTruthy();
+    const active = container.querySelector('.sidebar-item.active');
+    expect(active ? active.dataset.view : null).toBe(highlighted);
+    if (!highlighted) expect(container.querySelector('.header-subtitle')).toBeNull();
+  });
+
+  it.each([[42], [null], [''], [{ view: 'storage' }], [['storage']]])(
+    'ignores a navigate-to payload of %j',
+    async (payload) => {
+      await mountApp();
+      act(() => listeners['navigate-to']({ payload }));
+      expect(getAppState().activeTab).toBe('overview');
+    },
+  );
+
+  it('scan-progress stores the payload and ends "Analyzing" when complete', async () => {
+    await mountApp();
+    const running = { current_path: '/home/a', files_scanned: 3, folders_scanned: 1, bytes_scanned: 10,
+      progress_percent: null, phase: 'Scanning', is_complete: false };
+    act(() => listeners['scan-progress']({ payload: running }));
+    expect(getAppState().scanProgress).toEqual(running);
+    expect(within(header()).getByText('Analyzing')).toBeTruthy();
+    expect(screen.getByTitle('Rescan').disabled).toBe(true);
+    act(() => listeners['scan-progress']({ payload: { ...running, progress_percent: 100, is_complete: true } }));
+    expect(getAppState().isScanning).toBe(false);
+    expect(within(header()).queryByText('Analyzing')).toBeNull();
+    act(() => listeners['scan-progress']({ payload: 'garbage' }));
+    expect(getAppState().scanProgress.is_complete).toBe(true);
+  });
+
+  it('detaches both listeners on unmount', async () => {
+    const { unmount } = await mountApp();
+    unmount();
+    expect(detached.sort()).toEqual(['navigate-to', 'scan-progress']);
+  });
+});
+
+describe('keyboard shortcuts', () => {
+  it('Ctrl+K toggles the quick search and Escape closes the shell dialogs', async () => {
+    await mountApp();
+    fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
+    expect(screen.getByRole('dialog', { name: 'Quick Search' })).toBeTruthy();
+    fireEvent.keyDown(window, { key: 'K', metaKey: true });
+    expect(getAppState().isSearchOpen).toBe(false);
+    act(() => setAppState({ isSearchOpen: true, isExportOpen: true, confirmModal: { title: 'Sure?' } }));
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(getAppState()).toMatchObject({ isSearchOpen: false, isExportOpen: false, confirmModal: null });
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('Ctrl+comma opens the settings', async () => {
+    await mountApp();
+    fireEvent.keyDown(window, { key: ',', ctrlKey: true });
+    expect(within(header()).getByText('Preferences & Settings')).toBeTruthy();
+  });
+
+  it('Ctrl+R refreshes during a scan without reloading', async () => {
+    await mountApp();
+    act(() => setAppState({ isScanning: true }));
+    invokeCommand.mockClear();
+    const event = new KeyboardEvent('keydown', { key: 'r', ctrlKey: true, cancelable: true });
+    await act(async () => {
+      window.dispatchEvent(event);
+    });
+    expect(event.defaultPrevented).toBe(true);
+    expect(invokeCommand.mock.calls.map((c) => c[0]).sort()).toEqual(
+      ['get_hardware_info', 'get_storage_overview', 'get_system_info'],
+    );
+    expect(screen.getByText('Refreshed system overview')).toBeTruthy();
+  });
+});
+
+describe('theme and history', () => {
+  it('toggles the theme, applies it and stores it', async () => {
+    await mountApp();
+    fireEvent.click(screen.getByTitle('Switch to Light Mode'));
+    expect(document.documentElement.getAttribute('data-theme')).toBe('light');
+    expect(localStorage.getItem(THEME_KEY)).toBe('light');
+    fireEvent.click(screen.getByTitle('Switch to Dark Mode'));
+    expect(localStorage.getItem(THEME_KEY)).toBe('dark');
+  });
+
+  it('starts with a corrupt stored history', async () => {
+    localStorage.setItem(HISTORY_KEY, '{"not": "a list"');
+    resetAppState();
+    const { container } = await mountApp();
+    expect(container.querySelector('.app-container')).not.toBeNull();
+    expect(getAppState().history).toEqual([]);
+  });
+});
+
+describe('store confirmation', () => {
+  it('runs the action and clears the request', async () => {
+    await mountApp();
+    const onConfirm = vi.fn();
+    act(() => setAppState({ confirmModal: { title: 'Empty it?', message: 'Sure', danger: true, confirmText: 'Empty', onConfirm } }));
+    fireEvent.click(screen.getByText('Empty'));
+    expect(onConfirm).toHaveBeenCalledTimes(1);
+    expect(getAppState().confirmModal).toBeNull();
+  });
+});
+
+describe('scan completed', () => {
+  it('fetches the overview again and records the scan', async () => {
+    await mountApp();
+    act(() => setAppState({ activeTab: 'storage' }));
+    invokeCommand.mockClear();
+    await act(async () => {
+      fireEvent.click(screen.getByText('finish scan'));
+    });
+    expect(invokeCommand).toHaveBeenCalledWith('get_storage_overview', {});
+    expect(getAppState().history[0]).toMatchObject({
+      type: 'scan', summary: 'Scanned 184,502 files in /home/u', bytesReclaimed: 0,
+    });
+  });
+});
