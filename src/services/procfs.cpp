@@ -16,7 +16,7 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::optional<std::string> read_fd_whole(int fd, size_t cap) {
+std::optional<std::string> read_fd_whole(int fd, size_t cap, bool stop_at_short_read = false) {
   std::string out;
   // Kernel text files report size 0, so read until EOF in chunks.
   char buf[16384];
@@ -29,6 +29,7 @@ std::optional<std::string> read_fd_whole(int fd, size_t cap) {
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
+    if (stop_at_short_read && static_cast<size_t>(n) < sizeof buf) break;
   }
   close(fd);
   return out;
@@ -100,6 +101,12 @@ std::optional<std::string> read_file_at(int dir_fd, const char* relative, size_t
   int fd = openat(dir_fd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   return read_fd_whole(fd, cap);
+}
+
+std::optional<std::string> read_generated_at(int dir_fd, const char* relative, size_t cap) {
+  int fd = openat(dir_fd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  return read_fd_whole(fd, cap, true);
 }
 
 std::optional<std::string> read_trimmed(const std::string& path) {

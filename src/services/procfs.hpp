@@ -34,6 +34,9 @@ struct SystemSource {
 std::optional<std::string> read_file(const std::string& path, size_t cap = 16u << 20);
 // The same relative to an open directory.
 std::optional<std::string> read_file_at(int dir_fd, const char* relative, size_t cap = 16u << 20);
+// For the kernel's small generated files (/proc/<pid>/stat, status), which come whole in one
+// read: stops at the first short read, saving the read that would only see the end.
+std::optional<std::string> read_generated_at(int dir_fd, const char* relative, size_t cap = 65536);
 // Read whole and trimmed of surrounding whitespace.
 std::optional<std::string> read_trimmed(const std::string& path);
 

@@ -148,7 +148,7 @@ void ProcessTable::refresh(const SystemSource& source, size_t logical_cpus) {
   char rel[64];
   for (uint32_t pid : list_pids(proc_fd)) {
     std::snprintf(rel, sizeof rel, "%u/stat", pid);
-    auto text = read_file_at(proc_fd, rel, 8192);
+    auto text = read_generated_at(proc_fd, rel);
     if (!text) continue;  // ended meanwhile
     auto stat = parse_pid_stat(*text);
     if (!stat) continue;
@@ -180,7 +180,7 @@ void ProcessTable::refresh(const SystemSource& source, size_t logical_cpus) {
     } else {
       // First sight of this process: what does not change while it lives is read once.
       std::snprintf(rel, sizeof rel, "%u/status", pid);
-      if (auto status = read_file_at(proc_fd, rel, 65536)) e.uid = parse_status_uid(*status);
+      if (auto status = read_generated_at(proc_fd, rel)) e.uid = parse_status_uid(*status);
       std::snprintf(rel, sizeof rel, "%u/cmdline", pid);
       if (auto raw = read_file_at(proc_fd, rel, 4u << 20)) e.cmdline = parse_cmdline(*raw);
       std::snprintf(rel, sizeof rel, "%u/exe", pid);
