@@ -1,12 +1,15 @@
 // Chromium from the system package, driven headless with every request that
 // is not to the loopback server aborted.
 import { chromium } from 'playwright-core';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 
 const CHROMIUM = process.env.VELMORA_CHROMIUM || '/usr/bin/chromium';
 const FAKE_HOST = readFileSync(new URL('./fake-host.js', import.meta.url), 'utf8');
 
 export async function launchBrowser() {
+  if (!existsSync(CHROMIUM)) {
+    throw new Error(`Chromium not found at ${CHROMIUM}: install it with "apt-get install chromium"`);
+  }
   return chromium.launch({
     executablePath: CHROMIUM,
     headless: true,
