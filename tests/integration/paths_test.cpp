@@ -256,7 +256,14 @@ TEST(DeleteFileSafely, SwappingADirectoryForALinkMidwayRemovesNothingOutside) {
         if (!exists_itself(fx / "tree") || n > 2000) break;
       }
     });
-    auto r = invoke("delete_file_safely", Json({{"path", fx / "tree"}, {"permanent", true}}).dump(), env_for(fx));
+    velmora::test::InvokeResult r;
+    try {
+      r = invoke("delete_file_safely", Json({{"path", fx / "tree"}, {"permanent", true}}).dump(), env_for(fx));
+    } catch (...) {
+      stop = true;
+      swapper.join();
+      throw;
+    }
     stop = true;
     swapper.join();
     for (int i = 0; i < 20; ++i) {
