@@ -4,11 +4,8 @@
 #include <set>
 #include <string>
 
+#include "context.hpp"
 #include "core/serving.hpp"
-
-namespace velmora {
-serving::AssetTable embedded_assets();
-}
 
 using namespace velmora;
 

@@ -1,0 +1,200 @@
+#include "host/app.hpp"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/runtime.hpp"
+#include "host/tray.hpp"
+#include "host/webview.hpp"
+#include "host/window.hpp"
+
+namespace velmora::host {
+
+namespace {
+
+class GtkMenuItemRef final : public MenuItem {
+ public:
+  explicit GtkMenuItemRef(GtkWidget* item) : item_(GTK_WIDGET(g_object_ref_sink(item))) {}
+  ~GtkMenuItemRef() override { g_object_unref(item_); }
+  GtkWidget* widget() const { return item_; }
+
+ private:
+  GtkWidget* item_;
+};
+
+class GtkMenuRef final : public Menu {
+ public:
+  explicit GtkMenuRef(GtkWidget* menu) : menu_(GTK_WIDGET(g_object_ref_sink(menu))) {}
+  ~GtkMenuRef() override { g_object_unref(menu_); }
+  GtkMenu* menu() const { return GTK_MENU(menu_); }
+
+ private:
+  GtkWidget* menu_;
+};
+
+struct MenuItemSignal {
+  App* app;
+  std::string id;
+};
+
+}  // namespace
+
+Builder& Builder::plugin(Plugin p) {
+  plugins_.push_back(std::move(p));
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::invoke_handler(InvokeHandlerFactory factory) {
+  invoke_handler_ = std::move(factory);
+  return *this;
+}
+
+Builder& Builder::options(HostOptions options) {
+  options_ = std::move(options);
+  return *this;
+}
+
+Result<std::unique_ptr<App>> Builder::build(AppContext context) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = gdk_get_display_arg_name();
+    return fail(std::string("cannot start GTK: no display could be opened") +
+                (display ? std::string(" (") + display + ")" : std::string()));
+  }
+  for (const Plugin& p : plugins_) {
+    Status initialised = p.initialise ? p.initialise() : ok_status();
+    if (!initialised) return fail("plugin `" + p.name + "` failed to initialise: " + initialised.error());
+  }
+  std::unique_ptr<App> app(new App(std::move(context), std::move(setup_), std::move(options_)));
+  App* raw = app.get();
+  EventSink sink = [raw](const std::string& event, const std::string& payload) {
+    runtime::post_to_main([raw, event, payload] { raw->emit(event, payload); });
+  };
+  app->dispatcher_ = invoke_handler_ ? invoke_handler_(sink) : std::make_unique<Dispatcher>(CommandContext{});
+  return app;
+}
+
+App::App(AppContext context, SetupHook setup, HostOptions options)
+    : context_(std::move(context)), setup_(std::move(setup)), options_(std::move(options)) {}
+
+App::~App() {
+  trays_.clear();
+  windows_.clear();
+  if (loop_) g_main_loop_unref(static_cast<GMainLoop*>(loop_));
+}
+
+Status App::create_windows() {
+  WebKitWebContext* web_context = create_web_context(*this);
+  for (const WindowSettings& settings : context_.windows) {
+    if (!settings.create) continue;
+    if (windows_.count(settings.label)) return fail("a window labelled `" + settings.label + "` already exists");
+    windows_.emplace(settings.label,
+                     std::make_unique<Window>(*this, settings, context_.default_window_icon, web_context));
+  }
+  g_object_unref(web_context);  // the views keep it
+  return ok_status();
+}
+
+RunOutcome App::run() {
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  if (Status created = create_windows(); !created) return RunOutcome{101, created.error()};
+  if (setup_) {
+    if (Status s = setup_(*this); !s)
+      return RunOutcome{101, "error encountered during setup hook: " + s.error()};
+  }
+  g_main_loop_run(static_cast<GMainLoop*>(loop_));
+  return RunOutcome{exit_status_, std::nullopt};
+}
+
+Result<MenuItemRef> App::create_menu_item(const std::string& id, const std::string& text, bool enabled,
+                                          const std::string& accelerator) {
+  if (!options_.failing_menu_item.empty() && id == options_.failing_menu_item)
+    return fail("menu item `" + id + "` could not be created");
+  GtkWidget* item = gtk_menu_item_new_with_label(text.c_str());
+  auto ref = std::make_shared<GtkMenuItemRef>(item);
+  gtk_widget_set_sensitive(item, enabled);
+  if (!accelerator.empty()) {
+    guint key = 0;
+    GdkModifierType modifiers{};
+    gtk_accelerator_parse(accelerator.c_str(), &key, &modifiers);
+    if (key == 0) return fail("invalid accelerator `" + accelerator + "`");
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+    if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, modifiers);
+  }
+  g_signal_connect_data(
+      item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+        auto* signal = static_cast<MenuItemSignal*>(data);
+        signal->app->menu_event(MenuEvent{signal->id});
+      }),
+      new MenuItemSignal{this, id}, [](gpointer data, GClosure*) { delete static_cast<MenuItemSignal*>(data); },
+      GConnectFlags(0));
+  return MenuItemRef(ref);
+}
+
+Result<MenuRef> App::create_menu(const std::vector<MenuItemRef>& items) {
+  auto menu = std::make_shared<GtkMenuRef>(gtk_menu_new());
+  for (const MenuItemRef& item : items) {
+    auto* gtk_item = dynamic_cast<GtkMenuItemRef*>(item.get());
+    if (!gtk_item) return fail("a menu item of another application");
+    if (gtk_widget_get_parent(gtk_item->widget())) return fail("a menu item already in a menu");
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu->menu()), gtk_item->widget());
+  }
+  return MenuRef(menu);
+}
+
+Status App::build_tray_icon(TrayIconSpec spec) {
+  auto* menu = dynamic_cast<GtkMenuRef*>(spec.menu.get());
+  if (!menu) return fail("a tray icon needs a menu");
+  GtkMenu* gtk_menu = menu->menu();
+  auto tray = Tray::build(*this, gtk_menu, std::move(spec), options_.tray_libraries);
+  if (!tray) return fail(tray.error());
+  trays_.push_back(std::move(*tray));
+  return ok_status();
+}
+
+void App::menu_event(const MenuEvent& event) {
+  for (const auto& tray : trays_)
+    if (tray->spec().on_menu_event) tray->spec().on_menu_event(*this, event);
+}
+
+WindowHandle* App::get_window(std::string_view label) {
+  auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+Status App::emit(const std::string& event, const std::string& payload_json) {
+  for (auto& [label, window] : windows_) window->webview().emit(event, payload_json);
+  return ok_status();
+}
+
+void App::exit(int status) {
+  exit_status_ = status;
+  auto* loop = static_cast<GMainLoop*>(loop_);
+  if (loop && g_main_loop_is_running(loop)) {
+    g_main_loop_quit(loop);
+    return;
+  }
+  std::fflush(nullptr);
+  _exit(status);
+}
+
+// The framework's default: the application ends, with status 0, when its last window is gone.
+void App::window_destroyed(std::string label) {
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return;
+  // GTK holds its own reference while the signal runs; the window object goes at the next turn.
+  Window* gone = found->second.release();
+  windows_.erase(found);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT, [](gpointer p) { delete static_cast<Window*>(p); return G_SOURCE_REMOVE; }, gone,
+      nullptr);
+  if (windows_.empty()) exit(0);
+}
+
+}  // namespace velmora::host

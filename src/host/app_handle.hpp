@@ -1,0 +1,94 @@
+#pragma once
+// What the program's setup hook and tray handlers may ask of the application. Free of GTK so the
+// hook and handlers can be exercised against a stand-in.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace velmora::host {
+
+class WindowHandle {
+ public:
+  virtual ~WindowHandle() = default;
+  virtual Status show() = 0;
+  virtual Status set_focus() = 0;
+};
+
+// A menu item or a menu; released when the last reference goes.
+class MenuItem {
+ public:
+  virtual ~MenuItem() = default;
+};
+class Menu {
+ public:
+  virtual ~Menu() = default;
+};
+using MenuItemRef = std::shared_ptr<MenuItem>;
+using MenuRef = std::shared_ptr<Menu>;
+
+struct MenuEvent {
+  std::string id;  // the id the item was created with
+};
+
+enum class MouseButton { left, right, middle };
+enum class MouseButtonState { up, down };
+struct Position {
+  double x = 0, y = 0;
+};
+struct Rect {
+  Position position;
+  double width = 0, height = 0;
+};
+
+struct TrayEvent {
+  enum class Kind { click, double_click, enter, move, leave };
+  Kind kind = Kind::click;
+  MouseButton button = MouseButton::left;
+  MouseButtonState button_state = MouseButtonState::up;
+  Position position;
+  Rect rect;
+};
+
+class AppHandle;
+
+// Passed to the icon handler; the way back to the application.
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+  virtual AppHandle& app() = 0;
+};
+
+using MenuEventHandler = std::function<void(AppHandle&, const MenuEvent&)>;
+using TrayEventHandler = std::function<void(TrayIcon&, const TrayEvent&)>;
+
+struct TrayIconSpec {
+  MenuRef menu;
+  std::string tooltip;
+  MenuEventHandler on_menu_event;
+  TrayEventHandler on_tray_event;
+};
+
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+
+  virtual Result<MenuItemRef> create_menu_item(const std::string& id, const std::string& text, bool enabled,
+                                               const std::string& accelerator) = 0;
+  // Items in display order.
+  virtual Result<MenuRef> create_menu(const std::vector<MenuItemRef>& items) = 0;
+  // Once built, the application keeps the icon until exit and routes its events to the handlers.
+  virtual Status build_tray_icon(TrayIconSpec spec) = 0;
+
+  // Nothing when no window has that label.
+  virtual WindowHandle* get_window(std::string_view label) = 0;
+  // To every listener of every window; the payload is JSON text.
+  virtual Status emit(const std::string& event, const std::string& payload_json) = 0;
+  // Ends the event loop; the process exits with `status`.
+  virtual void exit(int status) = 0;
+};
+
+}  // namespace velmora::host

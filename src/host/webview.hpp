@@ -1,0 +1,55 @@
+#pragma once
+// The WebKit view of a window: the app's own scheme answered from the embedded assets, the
+// command bridge (JSON text both ways, replies through the script-message reply API), event
+// delivery (payload passed as an argument, never as script source) and the navigation lock.
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "core/answer.hpp"
+#include "util/json.hpp"
+
+namespace velmora::host {
+
+class App;
+
+inline constexpr const char* kScheme = "velmora";
+inline constexpr const char* kSchemeHost = "localhost";
+// The page every window starts from, and the only origin that may talk to the back end.
+std::string app_url(const std::string& page);
+bool is_app_origin(const char* uri);
+
+// One per application: the scheme handler and where the page's storage lives.
+WebKitWebContext* create_web_context(App& app);
+
+class WebView {
+ public:
+  WebView(App& app, WebKitWebContext* context);
+  ~WebView();
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+
+  GtkWidget* widget() const { return GTK_WIDGET(view_); }
+  void load(const std::string& page);
+  // Queued until the page's bridge has said it is ready.
+  void emit(const std::string& event, const std::string& payload_json);
+
+ private:
+  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self);
+  bool handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  Answer plugin_command(const std::string& cmd, Json args);
+  void page_ready();
+  void deliver(const std::string& event, const std::string& payload_json);
+
+  App& app_;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  bool ready_ = false;
+  std::deque<std::pair<std::string, std::string>> pending_events_;
+  unsigned next_event_id_ = 1;
+};
+
+}  // namespace velmora::host

@@ -1,0 +1,84 @@
+#include "host/window.hpp"
+
+#include "host/app.hpp"
+
+namespace velmora::host {
+
+namespace {
+
+GdkPixbuf* pixbuf_from(const RgbaImage& icon) {
+  if (icon.width <= 0 || icon.height <= 0 ||
+      icon.pixels.size() != static_cast<size_t>(icon.width) * icon.height * 4)
+    return nullptr;
+  GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+}  // namespace
+
+Window::Window(App& app, const WindowSettings& s, const RgbaImage& icon, WebKitWebContext* context)
+    : app_(app), label_(s.label) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  g_object_ref(window_);  // kept until we drop it, even after GTK destroys the widget
+  gtk_window_set_title(window_, s.title.c_str());
+  gtk_window_set_default_size(window_, s.width, s.height);
+  if (s.min_width > 0 || s.min_height > 0) {
+    GdkGeometry geometry{};
+    geometry.min_width = s.min_width;
+    geometry.min_height = s.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(window_, s.resizable);
+  gtk_window_set_decorated(window_, s.decorations);
+  gtk_window_set_deletable(window_, s.closable);
+  gtk_window_set_keep_above(window_, s.always_on_top);
+  gtk_window_set_keep_below(window_, s.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window_, s.skip_taskbar);
+  gtk_window_set_accept_focus(window_, s.focusable);
+  gtk_window_set_focus_on_map(window_, s.focus);
+  if (s.visible_on_all_workspaces) gtk_window_stick(window_);
+  if (GdkPixbuf* pixbuf = pixbuf_from(icon)) {
+    gtk_window_set_icon(window_, pixbuf);
+    g_object_unref(pixbuf);
+  }
+
+  webview_ = std::make_unique<WebView>(app_, context);
+  gtk_container_add(GTK_CONTAINER(window_), webview_->widget());
+
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     auto* window = static_cast<Window*>(self);
+                     window->app_.window_destroyed(window->label_);
+                   }),
+                   this);
+
+  webview_->load(s.url);
+  if (s.maximized) gtk_window_maximize(window_);
+  if (s.fullscreen) gtk_window_fullscreen(window_);
+  if (s.visible) {
+    gtk_widget_show_all(GTK_WIDGET(window_));
+    if (s.focus) gtk_window_present(window_);
+  }
+}
+
+Window::~Window() {
+  g_signal_handlers_disconnect_by_data(window_, this);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  webview_.reset();
+  g_object_unref(window_);
+}
+
+Status Window::show() {
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_window_deiconify(window_);
+  return ok_status();
+}
+
+Status Window::set_focus() {
+  gtk_window_present(window_);
+  return ok_status();
+}
+
+}  // namespace velmora::host

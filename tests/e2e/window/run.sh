@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The real-window tests: the built `velmora` and its e2e harness in real windows on a virtual X
+# server with a private session bus (the tray's menu is read and fired over D-Bus).
+#   tests/e2e/window/run.sh BUILD_DIR
+# Needs xvfb-run, dbus-run-session, xdotool, xprop, gdbus and ImageMagick's import/convert.
+set -euo pipefail
+build="$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+out="$build/e2e-window"
+rm -rf "$out"
+mkdir -p "$out"
+exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- bash "$here/window_test.sh" "$build" "$out"

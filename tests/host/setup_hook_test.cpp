@@ -1,0 +1,186 @@
+// The setup hook and the tray handlers against a stand-in application that records every call.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib.hpp"
+
+using namespace velmora;
+using namespace velmora::host;
+
+namespace {
+
+struct FakeItem : MenuItem {
+  explicit FakeItem(std::string id) : id(std::move(id)) {}
+  std::string id;
+};
+struct FakeMenu : Menu {
+  std::vector<std::string> ids;
+};
+
+class FakeApp;
+
+class FakeWindow : public WindowHandle {
+ public:
+  explicit FakeWindow(std::vector<std::string>& log) : log_(log) {}
+  Status show() override {
+    log_.push_back("show");
+    if (fail_show) return fail("cannot show");
+    return ok_status();
+  }
+  Status set_focus() override {
+    log_.push_back("focus");
+    return ok_status();
+  }
+  bool fail_show = false;
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+class FakeApp : public AppHandle {
+ public:
+  Result<MenuItemRef> create_menu_item(const std::string& id, const std::string& text, bool enabled,
+                                       const std::string& accelerator) override {
+    log.push_back("item " + id + " '" + text + "'" + (enabled ? "" : " disabled") + accelerator);
+    if (id == failing_item) return fail("no item " + id);
+    return MenuItemRef(std::make_shared<FakeItem>(id));
+  }
+  Result<MenuRef> create_menu(const std::vector<MenuItemRef>& items) override {
+    auto menu = std::make_shared<FakeMenu>();
+    for (const auto& item : items) menu->ids.push_back(static_cast<FakeItem&>(*item).id);
+    std::string listed;
+    for (const auto& id : menu->ids) listed += (listed.empty() ? "" : ",") + id;
+    log.push_back("menu " + listed);
+    return MenuRef(menu);
+  }
+  Status build_tray_icon(TrayIconSpec spec) override {
+    log.push_back("tray '" + spec.tooltip + "'");
+    tray = std::move(spec);
+    if (tray_fails) return fail("Failed to load ayatana-appindicator3 or appindicator3 dynamic library");
+    return ok_status();
+  }
+  WindowHandle* get_window(std::string_view label) override {
+    return has_window && label == "main" ? &window : nullptr;
+  }
+  Status emit(const std::string& event, const std::string& payload) override {
+    log.push_back("emit " + event + " " + payload);
+    return fail("emission errors are ignored");
+  }
+  void exit(int status) override { log.push_back("exit " + std::to_string(status)); }
+
+  std::vector<std::string> log;
+  FakeWindow window{log};
+  bool has_window = true;
+  bool tray_fails = false;
+  std::string failing_item;
+  TrayIconSpec tray;
+};
+
+class FakeTray : public TrayIcon {
+ public:
+  explicit FakeTray(FakeApp& app) : app_(app) {}
+  AppHandle& app() override { return app_; }
+
+ private:
+  FakeApp& app_;
+};
+
+using Log = std::vector<std::string>;
+
+TEST(SetupHook, CreatesQuitShowScanAndListsShowScanQuit) {
+  FakeApp app;
+  ASSERT_TRUE(velmora_lib::setup_hook(app));
+  EXPECT_EQ(app.log, (Log{"item quit 'Quit Velmora'", "item show 'Open Velmora'", "item scan 'Scan Storage'",
+                          "menu show,scan,quit", "tray 'Velmora - System Utility'"}));
+  EXPECT_TRUE(app.tray.on_menu_event);
+  EXPECT_TRUE(app.tray.on_tray_event);
+}
+
+TEST(SetupHook, AMissingTrayLibraryIsNotAnError) {
+  FakeApp app;
+  app.tray_fails = true;
+  EXPECT_TRUE(velmora_lib::setup_hook(app));
+}
+
+TEST(SetupHook, AnItemThatCannotBeMadeStopsTheHookWithItsError) {
+  for (const std::string id : {"quit", "show", "scan"}) {
+    FakeApp app;
+    app.failing_item = id;
+    auto status = velmora_lib::setup_hook(app);
+    ASSERT_FALSE(status) << id;
+    EXPECT_EQ(status.error(), "no item " + id);
+    for (const auto& line : app.log) EXPECT_NE(line.rfind("tray", 0), 0u) << "no tray after a failure";
+  }
+}
+
+TEST(TrayMenu, EachItemDoesItsOwnThing) {
+  struct Case {
+    std::string id;
+    bool has_window;
+    Log expected;
+  };
+  const std::vector<Case> cases = {
+      {"quit", true, {"exit 0"}},
+      {"show", true, {"show", "focus"}},
+      {"scan", true, {"show", "focus", "emit navigate-to \"storage\""}},
+      {"show", false, {}},
+      {"scan", false, {}},  // no window: no event either
+      {"quit", false, {"exit 0"}},
+      {"Scan", true, {}},
+      {"scan ", true, {}},
+      {"", true, {}},
+      {"open", true, {}},
+  };
+  for (const auto& c : cases) {
+    FakeApp app;
+    app.has_window = c.has_window;
+    velmora_lib::tray_menu_event_handler(app, MenuEvent{c.id});
+    EXPECT_EQ(app.log, c.expected) << "'" << c.id << "' window=" << c.has_window;
+  }
+}
+
+TEST(TrayMenu, AFailedShowStillFocusesAndEmits) {
+  FakeApp app;
+  app.window.fail_show = true;
+  velmora_lib::tray_menu_event_handler(app, MenuEvent{"scan"});
+  EXPECT_EQ(app.log, (Log{"show", "focus", "emit navigate-to \"storage\""}));
+}
+
+TEST(TrayIcon, OnlyALeftButtonReleaseShowsTheWindow) {
+  using Kind = TrayEvent::Kind;
+  struct Case {
+    Kind kind;
+    MouseButton button;
+    MouseButtonState state;
+    bool shows;
+  };
+  const std::vector<Case> cases = {
+      {Kind::click, MouseButton::left, MouseButtonState::up, true},
+      {Kind::click, MouseButton::left, MouseButtonState::down, false},
+      {Kind::click, MouseButton::right, MouseButtonState::up, false},
+      {Kind::click, MouseButton::middle, MouseButtonState::up, false},
+      {Kind::double_click, MouseButton::left, MouseButtonState::up, false},
+      {Kind::enter, MouseButton::left, MouseButtonState::up, false},
+      {Kind::move, MouseButton::left, MouseButtonState::up, false},
+      {Kind::leave, MouseButton::left, MouseButtonState::up, false},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    FakeApp app;
+    FakeTray tray(app);
+    TrayEvent event;
+    event.kind = cases[i].kind;
+    event.button = cases[i].button;
+    event.button_state = cases[i].state;
+    velmora_lib::tray_icon_event_handler(tray, event);
+    EXPECT_EQ(app.log, (cases[i].shows ? Log{"show", "focus"} : Log{})) << "case " << i;
+  }
+  FakeApp without_window;
+  without_window.has_window = false;
+  FakeTray tray(without_window);
+  velmora_lib::tray_icon_event_handler(tray, TrayEvent{});
+  EXPECT_TRUE(without_window.log.empty());
+}
+
+}  // namespace
