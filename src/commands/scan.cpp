@@ -1,7 +1,60 @@
 #include "commands/registry.hpp"
+#include "services/home.hpp"
+#include "services/scanner.hpp"
+#include "util/text.hpp"
 
 namespace velmora {
 
-void register_scan_commands(CommandTable& table) {}
+namespace {
+
+// Arguments in the order the command reads them; the first failure answers.
+Result<models::storage::ScanOptions> scan_options(const Args& args) {
+  auto target = args.optional<std::string>("targetPath");
+  if (!target) return fail(target.error());
+  auto depth = args.optional<uint32_t>("maxDepth");
+  if (!depth) return fail(depth.error());
+  auto hidden = args.optional<bool>("scanHidden");
+  if (!hidden) return fail(hidden.error());
+  auto excluded = args.optional<std::vector<std::string>>("excludedPaths");
+  if (!excluded) return fail(excluded.error());
+
+  models::storage::ScanOptions options;
+  // The home directory is looked up only when no target is sent.
+  options.target_path = target.value() ? *target.value() : text::lossy_utf8(home_or_default());
+  options.max_depth = depth.value();
+  options.scan_hidden = hidden.value().value_or(false);
+  options.excluded_paths = excluded.value().value_or(std::vector<std::string>{});
+  return options;
+}
+
+}  // namespace
+
+void register_scan_commands(CommandTable& table) {
+  table.set_background(
+      CommandId::start_storage_scan, "Task execution failed: ",
+      [](const Args& args, const CommandContext& ctx) {
+        auto options = scan_options(args);
+        if (!options) return Answer::error(options.error());
+        auto result = services::scanner::perform_deep_scan(ctx.emit, *options, ctx.scanner);
+        return Answer::from(result);
+      },
+      // Cleared on the main thread as the call arrives, so a pause or cancel that follows
+      // right after the start reaches this scan.
+      [](const Args& args, const CommandContext& ctx) {
+        if (!scan_options(args)) return;  // rejected: nothing starts
+        ctx.scanner->is_cancelled->store(false);
+        ctx.scanner->is_paused->store(false);
+      });
+
+  table.set_background(CommandId::get_treemap_data, "Treemap generation failed: ",
+                       [](const Args& args, const CommandContext&) {
+                         auto target = args.optional<std::string>("targetPath");
+                         if (!target) return Answer::error(target.error());
+                         auto depth = args.optional<uint32_t>("maxDepth");
+                         if (!depth) return Answer::error(depth.error());
+                         std::string path = target.value() ? *target.value() : text::lossy_utf8(home_or_default());
+                         return Answer::from(services::scanner::get_treemap_data_task(path, depth.value().value_or(4)));
+                       });
+}
 
 }  // namespace velmora

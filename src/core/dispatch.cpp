@@ -11,8 +11,10 @@ void CommandTable::set_sync(CommandId id, CommandBody body) {
   entries_[static_cast<size_t>(id)] = Entry{std::move(body), false, {}};
 }
 
-void CommandTable::set_background(CommandId id, std::string failure_prefix, CommandBody body) {
-  entries_[static_cast<size_t>(id)] = Entry{std::move(body), true, std::move(failure_prefix)};
+void CommandTable::set_background(CommandId id, std::string failure_prefix, CommandBody body,
+                                  DispatchHook on_dispatch) {
+  entries_[static_cast<size_t>(id)] =
+      Entry{std::move(body), true, std::move(failure_prefix), std::move(on_dispatch)};
 }
 
 Dispatcher::Dispatcher(CommandContext context) : context_(std::move(context)) {}
@@ -56,9 +58,11 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view raw_args, Repl
     return true;
   }
 
+  Args args(std::string(name), raw_args);
+  if (entry.on_dispatch) entry.on_dispatch(args, context_);
   // The call's data moves into the job; decoding happens there too.
   runtime::spawn_background([body = entry.body, prefix = entry.failure_prefix, ctx = context_,
-                             args = Args(std::string(name), raw_args),
+                             args = std::move(args),
                              reply = std::move(reply)]() mutable {
     Answer answer;
     try {

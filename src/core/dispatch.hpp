@@ -25,18 +25,23 @@ struct CommandContext {
 
 using Reply = std::function<void(const Answer&)>;
 using CommandBody = std::function<Answer(const Args&, const CommandContext&)>;
+// Runs on the main thread when a background command is dispatched, before its job is started, so
+// calls that follow on the main thread see its effects (the deep scan clears its flags here).
+using DispatchHook = std::function<void(const Args&, const CommandContext&)>;
 
 class CommandTable {
  public:
   // Runs on the main thread before the handler returns.
   void set_sync(CommandId id, CommandBody body);
   // Runs on a worker; a throw becomes `failure_prefix` + the reason.
-  void set_background(CommandId id, std::string failure_prefix, CommandBody body);
+  void set_background(CommandId id, std::string failure_prefix, CommandBody body,
+                      DispatchHook on_dispatch = {});
 
   struct Entry {
     CommandBody body;
     bool background = false;
     std::string failure_prefix;
+    DispatchHook on_dispatch;
   };
   const Entry& entry(CommandId id) const { return entries_[static_cast<size_t>(id)]; }
 

@@ -34,6 +34,29 @@ int open_dir_nofollow(int dirfd, const char* name) {
   return openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+bool DirReader::next(std::string_view& name, unsigned char& d_type) {
+  for (;;) {
+    if (pos_ >= len_) {
+      if (eof_) return false;
+      ssize_t n = getdents64(fd_, buf_, size_);
+      if (n <= 0) {
+        eof_ = true;
+        if (n < 0) error_ = errno ? errno : EIO;
+        return false;
+      }
+      len_ = static_cast<size_t>(n);
+      pos_ = 0;
+    }
+    auto* d = reinterpret_cast<struct dirent64*>(buf_ + pos_);
+    pos_ += d->d_reclen;
+    const char* n = d->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    name = std::string_view(n);
+    d_type = d->d_type;
+    return true;
+  }
+}
+
 const struct statx* Entry::stat() const {
   if (!stat_tried_) {
     stat_tried_ = true;

@@ -40,12 +40,47 @@ struct Options {
   uint32_t max_depth = std::numeric_limits<uint32_t>::max();
 };
 
+// Position of an entry in the walk order, for work done out of order (see parallel_walk.hpp):
+// its directory's key plus its index in that directory's read order. Keys compare
+// lexicographically in the order the depth-first walk reports the entries.
+using OrderKey = std::vector<uint32_t>;
+
+inline OrderKey child_key(const OrderKey& parent, uint32_t index) {
+  OrderKey k;
+  k.reserve(parent.size() + 1);
+  k.assign(parent.begin(), parent.end());
+  k.push_back(index);
+  return k;
+}
+
 // Joins a name onto a directory path the way the walk builds entry paths: no slash is doubled
 // when the directory path already ends in one ("/" + "a" = "/a").
 std::string join_path(std::string_view dir, std::string_view name);
 
 // Opens a directory below `dirfd` for reading without following a link at `name`.
 int open_dir_nofollow(int dirfd, const char* name);
+
+// Reads the entries of one open directory with getdents64, in the order the file system returns
+// them, "." and ".." left out. The buffer is the caller's, so a thread can reuse one.
+class DirReader {
+ public:
+  static constexpr size_t kBufferSize = 32 * 1024;
+  DirReader(int fd, char* buffer, size_t size = kBufferSize) : fd_(fd), buf_(buffer), size_(size) {}
+
+  // False at the end, or on a read error (error() is then the errno). `name` is NUL-terminated
+  // and valid until the next call; `d_type` is the DT_* value (DT_UNKNOWN: stat to learn it).
+  bool next(std::string_view& name, unsigned char& d_type);
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  char* buf_;
+  size_t size_;
+  size_t pos_ = 0;
+  size_t len_ = 0;
+  int error_ = 0;
+  bool eof_ = false;
+};
 
 class Entry {
  public:
