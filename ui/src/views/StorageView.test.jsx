@@ -1,0 +1,259 @@
+import { describe, it, expect, vi, beforeEach } from 'vitest';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+
+vi.mock('../lib/bridge.js', () => ({
+  isInsideHost: true,
+  invokeCommand: vi.fn(),
+  listenToEvent: vi.fn(async () => () => {}),
+}));
+
+const { invokeCommand } = await import('../lib/bridge.js');
+const { getAppState, resetAppState, setAppState } = await import('../lib/store.js');
+const { default: StorageView, rejectionText } = await import('./StorageView.jsx');
+
+function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((ok, fail) => {
+    resolve = ok;
+    reject = fail;
+  });
+  return { promise, resolve, reject };
+}
+
+const file = (i) => ({
+  path: `/home/u/f${i}.iso`,
+  name: `f${i}.iso`,
+  size: 1000 - i,
+  modified: null,
+  category: 'Archives',
+  readable_size: `${1000 - i} B`,
+});
+
+const RESULT = {
+  root_path: '/home',
+  total_bytes: 5 * 1024 ** 3,
+  file_count: 1234,
+  folder_count: 56,
+  duration_ms: 2345,
+  categories: [
+    { name: 'Videos', bytes: 3 * 1024 ** 3, formatted: '3 GB', file_count: 4, percentage: 60.0, color: '#f59e0b' },
+    { name: 'Other', bytes: 2 * 1024 ** 3, formatted: '2 GB', file_count: 1230, percentage: 40.0, color: '#888888' },
+  ],
+  extension_stats: {},
+  largest_files: Array.from({ length: 100 }, (_, i) => file(i)),
+  largest_folders: [
+    { path: '/home/u/Videos', name: 'Videos', size: 3, file_count: 12345, folder_count: 0, readable_size: '3 GB' },
+  ],
+};
+
+let pending;
+
+beforeEach(() => {
+  localStorage.clear();
+  resetAppState();
+  pending = [];
+  invokeCommand.mockReset();
+  invokeCommand.mockImplementation((name, args) => {
+    const d = deferred();
+    pending.push({ name, args, ...d });
+    return d.promise;
+  });
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+
+const call = (name) => pending.filter((p) => p.name === name).pop();
+const settle = async (name, value, fail = false) => {
+  await act(async () => {
+    if (fail) call(name).reject(value);
+    else call(name).resolve(value);
+  });
+};
+const toasts = () => getAppState().notifications.map((n) => [n.message, n.type]);
+
+describe('StorageView scan', () => {
+  it('starts with the form values and follows the store to the result', async () => {
+    const onScanComplete = vi.fn();
+    render(<StorageView onScanComplete={onScanComplete} />);
+    expect(screen.getByText('No Storage Scan Performed Yet')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: /Start Scan/ }));
+
+    expect(call('start_storage_scan').args).toEqual({
+      targetPath: '/home',
+      maxDepth: 15,
+      scanHidden: false,
+      excludedPaths: [],
+    });
+    expect(getAppState().isScanning).toBe(true);
+    expect(screen.getByText('Starting analysis...')).toBeTruthy();
+    expect(screen.getByText('/home')).toBeTruthy();
+    expect(screen.getByRole('button', { name: /Scanning\.\.\./ }).disabled).toBe(true);
+    expect(screen.getByRole('textbox').disabled).toBe(true);
+
+    // The shell writes each progress event into the store.
+    act(() =>
+      setAppState({
+        scanProgress: {
+          current_path: '/home/u/Videos/a.mkv',
+          files_scanned: 4321,
+          folders_scanned: 99,
+          bytes_scanned: 1536,
+          progress_percent: null,
+          phase: 'Analyzing filesystem',
+          is_complete: false,
+        },
+      }),
+    );
+    expect(screen.getByText('Analyzing filesystem')).toBeTruthy();
+    expect(screen.getByText('4,321')).toBeTruthy();
+    expect(screen.getByText('1.5 KB')).toBeTruthy();
+    expect(screen.getByText('99')).toBeTruthy();
+
+    await settle('start_storage_scan', RESULT);
+    expect(getAppState().isScanning).toBe(false);
+    expect(getAppState().lastScanResult).toEqual(RESULT);
+    expect(onScanComplete).toHaveBeenCalledWith(RESULT);
+    expect(toasts()).toEqual([['Storage scan completed successfully', 'success']]);
+    expect(screen.getByText('Total Analyzed')).toBeTruthy();
+    expect(screen.getByText('5 GB')).toBeTruthy();
+    expect(screen.getByText('1,234')).toBeTruthy();
+    expect(screen.getByText('2.3s')).toBeTruthy();
+    expect(screen.getByText('Videos:')).toBeTruthy();
+  });
+
+  it.each([
+    ['Unlimited (25+)', '25', true, '/srv', { targetPath: '/srv', maxDepth: 25, scanHidden: true, excludedPaths: [] }],
+    ['5 Levels', '5', false, '/home/u', { targetPath: '/home/u', maxDepth: 5, scanHidden: false, excludedPaths: [] }],
+  ])('sends the %s choice as a number', (_, depth, hidden, target, expected) => {
+    render(<StorageView />);
+    fireEvent.change(screen.getByRole('textbox'), { target: { value: target } });
+    fireEvent.change(screen.getByRole('combobox'), { target: { value: depth } });
+    if (hidden) fireEvent.click(screen.getByRole('checkbox'));
+    fireEvent.click(screen.getByRole('button', { name: 'Run Initial Scan' }));
+    expect(call('start_storage_scan').args).toEqual(expected);
+  });
+
+  it.each([
+    ['a text', 'Target path does not exist: /nope', 'Target path does not exist: /nope'],
+    ['an error', new Error('bridge gone'), 'bridge gone'],
+    ['anything else', { code: 3 }, 'Scan failed'],
+  ])('a rejection with %s shows the banner and keeps the previous result', async (_, rejection, banner) => {
+    act(() => setAppState({ lastScanResult: RESULT }));
+    render(<StorageView />);
+    fireEvent.click(screen.getByRole('button', { name: /Start Scan/ }));
+    await settle('start_storage_scan', rejection, true);
+    expect(screen.getByRole('alert').textContent).toBe(banner);
+    expect(getAppState().isScanning).toBe(false);
+    expect(screen.getByText('Total Analyzed')).toBeTruthy();
+    // The next start clears the banner.
+    fireEvent.click(screen.getByRole('button', { name: /Start Scan/ }));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('an answer that is not a result is not reported as a completed scan', async () => {
+    const onScanComplete = vi.fn();
+    render(<StorageView onScanComplete={onScanComplete} />);
+    fireEvent.click(screen.getByRole('button', { name: /Start Scan/ }));
+    await settle('start_storage_scan', []);
+    expect(onScanComplete).not.toHaveBeenCalled();
+    expect(toasts()).toEqual([]);
+    expect(screen.getByRole('alert').textContent).toBe('Scan failed');
+    expect(screen.getByText('No Storage Scan Performed Yet')).toBeTruthy();
+  });
+
+  it('shows the count of all largest files but ten rows', () => {
+    act(() => setAppState({ lastScanResult: RESULT }));
+    render(<StorageView />);
+    expect(screen.getByText('100 items')).toBeTruthy();
+    expect(screen.getByText('1 items')).toBeTruthy();
+    const filesCard = screen.getByText('Top Largest Files').closest('.card');
+    expect(within(filesCard).getAllByRole('row')).toHaveLength(11);
+    expect(screen.getByText('12,345')).toBeTruthy();
+  });
+
+  it('reveal failures show the rejection text alone', async () => {
+    act(() => setAppState({ lastScanResult: RESULT }));
+    render(<StorageView />);
+    fireEvent.click(screen.getAllByTitle('Reveal in File Manager')[0]);
+    expect(call('reveal_path').args).toEqual({ path: '/home/u/f0.iso' });
+    await settle('reveal_path', 'No opener could be started', true);
+    expect(toasts()).toEqual([['No opener could be started', 'danger']]);
+  });
+
+  it('coming back during a scan shows the panel with fresh controls', () => {
+    act(() =>
+      setAppState({
+        isScanning: true,
+        scanProgress: { ...getAppState().scanProgress, current_path: '/srv/x', phase: 'Analyzing filesystem' },
+      }),
+    );
+    render(<StorageView />);
+    expect(screen.getByText('/srv/x')).toBeTruthy();
+    expect(screen.getByRole('textbox').value).toBe('/home');
+    expect(screen.getByRole('combobox').value).toBe('15');
+    expect(screen.getByRole('checkbox').checked).toBe(false);
+  });
+});
+
+describe('StorageView scan controls', () => {
+  const scanning = () => {
+    act(() => setAppState({ isScanning: true, scanProgress: { ...getAppState().scanProgress, phase: '' } }));
+    render(<StorageView />);
+  };
+
+  it('pause and resume change the view only after their commands answer', async () => {
+    scanning();
+    expect(screen.getByText('Scanning Filesystem...')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Pause' }));
+    expect(call('pause_storage_scan').args).toEqual({});
+    expect(getAppState().isScanPaused).toBe(false);
+    expect(screen.queryByText('Scan Paused')).toBeNull();
+    await settle('pause_storage_scan', null);
+    expect(screen.getByText('Scan Paused')).toBeTruthy();
+    expect(screen.getByTestId('scan-spinner').className).toContain('sv-spinner-paused');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Resume' }));
+    expect(getAppState().isScanPaused).toBe(true);
+    await settle('resume_storage_scan', null);
+    expect(getAppState().isScanPaused).toBe(false);
+    expect(screen.getByRole('button', { name: 'Pause' })).toBeTruthy();
+  });
+
+  it.each(['pause_storage_scan', 'cancel_storage_scan'])('a failed %s only warns', async (command) => {
+    scanning();
+    fireEvent.click(screen.getByRole('button', { name: command === 'pause_storage_scan' ? 'Pause' : 'Cancel Scan' }));
+    const before = getAppState();
+    await settle(command, 'bridge down', true);
+    expect(getAppState().isScanning).toBe(before.isScanning);
+    expect(getAppState().isScanPaused).toBe(before.isScanPaused);
+    expect(toasts()).toEqual([]);
+    expect(console.warn).toHaveBeenCalled();
+  });
+
+  it('cancel toasts, then the rejected start fills the banner', async () => {
+    const previous = { ...RESULT, file_count: 7 };
+    act(() => setAppState({ lastScanResult: previous }));
+    render(<StorageView />);
+    fireEvent.click(screen.getByRole('button', { name: /Start Scan/ }));
+    act(() => setAppState({ isScanPaused: true }));
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel Scan' }));
+    expect(getAppState().isScanning).toBe(true);
+    await settle('cancel_storage_scan', null);
+    expect(getAppState()).toMatchObject({ isScanning: false, isScanPaused: false });
+    expect(toasts()).toEqual([['Scan cancelled', 'info']]);
+    await settle('start_storage_scan', 'Scan was cancelled by the user.', true);
+    expect(screen.getByRole('alert').textContent).toBe('Scan was cancelled by the user.');
+    expect(screen.getByText('7')).toBeTruthy();
+  });
+});
+
+describe('rejectionText', () => {
+  it.each([
+    ['text', 'x', 'x'],
+    ['error', new Error('y'), 'y'],
+    ['empty message', new Error(''), 'fallback'],
+    ['null', null, 'fallback'],
+  ])('%s', (_, value, expected) => {
+    expect(rejectionText(value, 'fallback')).toBe(expected);
+  });
+});
