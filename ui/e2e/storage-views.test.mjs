@@ -1,28 +1,13 @@
 // The storage analyzer, the treemap, the overview and the history in Chromium
 // with the fake host. Commands whose timing matters (a running scan, pause,
 // resume, cancel) are held until the test answers them.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { startStaticServer } from './support/static-server.mjs';
-import { launchBrowser, openPage } from './support/browser.mjs';
+import { OUT_DIR, useBrowser } from './support/harness.mjs';
 
-const SHOTS = new URL('./out/', import.meta.url);
+const rig = useBrowser();
+const shot = (name) => `${OUT_DIR}${name}`;
 const GiB = 1024 ** 3;
-
-let server;
-let browser;
-
-before(async () => {
-  mkdirSync(SHOTS, { recursive: true });
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 const OVERVIEW = {
   total_space: 512 * GiB,
@@ -122,10 +107,9 @@ const waitHeld = (page, cmd, n = 1) => page.waitForFunction(([c, k]) => window._
 const sidebar = (page, label) => page.locator('.sidebar').getByRole('button', { name: label, exact: true });
 
 async function openStorage(t) {
-  const opened = await openPage(browser, server.url, { fixtures: FIXTURES });
+  const opened = await rig.open({ fixtures: FIXTURES });
   t.after(() => opened.context.close());
   const { page } = opened;
-  await page.waitForSelector('.app-container');
   await page.waitForFunction(() => window.__fakeHost.listenerCount('scan-progress') === 1);
   await holdCommands(page, ['start_storage_scan', 'pause_storage_scan', 'resume_storage_scan', 'cancel_storage_scan']);
   await sidebar(page, 'Storage Analyzer').click();
@@ -157,7 +141,7 @@ test('a scan shows its progress, its result and its history record', async (t) =
   const stats = await page.locator('.sv-progress-stat-value').allTextContents();
   assert.deepEqual(stats, ['812', '1.5 GB', '40']);
   assert.equal(await page.locator('.sv-progress-path').textContent(), '/home/u/Videos/clip-3.mkv');
-  await page.screenshot({ path: new URL('storage-progress.png', SHOTS).pathname });
+  await page.screenshot({ path: shot('storage-progress.png') });
 
   await emitProgress(page, {
     current_path: '/home',
@@ -174,11 +158,11 @@ test('a scan shows its progress, its result and its history record', async (t) =
   assert.equal(await page.locator('.sv-stat-value').first().textContent(), '3.5 GB');
   assert.equal(await page.getByText('14 items').count(), 1);
   assert.equal(await page.locator('.sv-top').first().locator('tbody tr').count(), 10);
-  await page.screenshot({ path: new URL('storage-result.png', SHOTS).pathname, fullPage: true });
+  await page.screenshot({ path: shot('storage-result.png'), fullPage: true });
 
   await sidebar(page, 'History').click();
   await page.getByText('Scanned 1,234 files in /home').waitFor();
-  await page.screenshot({ path: new URL('history.png', SHOTS).pathname });
+  await page.screenshot({ path: shot('history.png') });
 
   // The result survives a change of view.
   await sidebar(page, 'Storage Analyzer').click();
@@ -203,7 +187,7 @@ test('cancel toasts once answered, then the rejected scan fills the banner', asy
   await banner.waitFor();
   assert.equal(await banner.textContent(), 'Scan was cancelled by the user.');
   await page.getByText('No Storage Scan Performed Yet').waitFor();
-  await page.screenshot({ path: new URL('storage-cancelled.png', SHOTS).pathname });
+  await page.screenshot({ path: shot('storage-cancelled.png') });
   assert.deepEqual(errors, []);
 });
 
@@ -236,10 +220,9 @@ test('pause and resume change the view only after their commands answer', async 
 });
 
 test('the treemap starts at /home, drills down by double click and walks up to Root', async (t) => {
-  const opened = await openPage(browser, server.url, { fixtures: FIXTURES });
+  const opened = await rig.open({ fixtures: FIXTURES });
   t.after(() => opened.context.close());
   const { page, errors } = opened;
-  await page.waitForSelector('.app-container');
   await sidebar(page, 'Disk Treemap').click();
   await page.locator('[data-testid="treemap-cell"]').first().waitFor();
   assert.deepEqual(await callsOf(page, 'get_treemap_data'), [{ targetPath: '/home', maxDepth: 3 }]);
@@ -251,7 +234,7 @@ test('the treemap starts at /home, drills down by double click and walks up to R
   await page.getByText('Double click to open').waitFor();
   await cell.click();
   await page.getByTestId('treemap-selection').waitFor();
-  await page.screenshot({ path: new URL('treemap.png', SHOTS).pathname, fullPage: true });
+  await page.screenshot({ path: shot('treemap.png'), fullPage: true });
 
   await cell.dblclick();
   await page.waitForFunction(() => document.querySelectorAll('.tm-crumb').length === 3);
@@ -273,21 +256,21 @@ test('the treemap starts at /home, drills down by double click and walks up to R
 });
 
 test('the overview shows the polled figures, the drives and the quick actions', async (t) => {
-  const opened = await openPage(browser, server.url, { fixtures: FIXTURES });
+  const opened = await rig.open({ fixtures: FIXTURES });
   t.after(() => opened.context.close());
   const { page, errors } = opened;
   await page.getByText('Mounted Storage Drives & Partitions').waitFor();
   await page.getByText('↓ 12.5 KB/s').waitFor({ timeout: 10000 });
   await page.getByText('0.52, 0.61, 0.70').waitFor();
   await page.getByText('Debian GNU/Linux 13 (trixie)').waitFor();
-  await page.screenshot({ path: new URL('overview.png', SHOTS).pathname, fullPage: true });
+  await page.screenshot({ path: shot('overview.png'), fullPage: true });
   await page.getByRole('button', { name: /Deep Storage Scan/ }).click();
   await page.getByText('No Storage Scan Performed Yet').waitFor();
   assert.deepEqual(errors, []);
 });
 
 test('settings and their toasts', async (t) => {
-  const opened = await openPage(browser, server.url, {
+  const opened = await rig.open({
     fixtures: FIXTURES,
     storage: { quorlin_use_trash: 'false' },
   });
@@ -301,6 +284,6 @@ test('settings and their toasts', async (t) => {
   assert.equal(await page.evaluate(() => localStorage.getItem('velmora_use_trash')), 'false');
   await page.getByRole('button', { name: 'Light Mode', exact: true }).click();
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
-  await page.screenshot({ path: new URL('settings-light.png', SHOTS).pathname, fullPage: true });
+  await page.screenshot({ path: shot('settings-light.png'), fullPage: true });
   assert.deepEqual(errors, []);
 });
