@@ -2,24 +2,76 @@
 
 #include <glib.h>
 
+#include <atomic>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace velmora::runtime {
 
 void post_to_main(std::function<void()> fn) {
+  // Always queued as a source of the default context, never run on the posting thread:
+  // g_main_context_invoke would run `fn` right here when no thread owns the context yet (before
+  // the loop starts), so a reply could quit a loop that then starts and waits forever.
   auto* boxed = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
 }
 
+namespace {
+
+// Background threads are kept joinable and reaped at the next spawn once their job is done,
+// so join_background() can wait for the ones still running.
+struct Worker {
+  std::thread thread;
+  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+};
+
+std::mutex workers_mutex;
+std::list<Worker>& workers() {
+  static auto* list = new std::list<Worker>();  // never destroyed: threads may outlive main
+  return *list;
+}
+
+}  // namespace
+
 void spawn_background(std::function<void()> job) {
-  std::thread(std::move(job)).detach();
+  std::lock_guard<std::mutex> lock(workers_mutex);
+  auto& list = workers();
+  for (auto it = list.begin(); it != list.end();) {
+    if (it->done->load()) {
+      it->thread.join();  // its job has returned; only the thread's own exit is left
+      it = list.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  Worker w;
+  w.thread = std::thread([job = std::move(job), done = w.done]() mutable {
+    job();
+    job = nullptr;
+    done->store(true);
+  });
+  list.push_back(std::move(w));
+}
+
+void join_background() {
+  std::list<Worker> taken;
+  {
+    std::lock_guard<std::mutex> lock(workers_mutex);
+    taken.swap(workers());
+  }
+  for (Worker& w : taken) w.thread.join();
 }
 
 }  // namespace velmora::runtime

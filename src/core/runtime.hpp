@@ -12,4 +12,9 @@ void post_to_main(std::function<void()> fn);
 // may run at once, so none waits for a free slot behind another.
 void spawn_background(std::function<void()> job);
 
+// Waits until every background job started so far has ended and its thread is gone. For a
+// process that is about to exit (velmora-invoke): a thread still tearing down while exit runs
+// races with the leak checker and with static destructors.
+void join_background();
+
 }  // namespace velmora::runtime

@@ -3,6 +3,7 @@
 // window. Prints the answer as one JSON line on stdout (exit 0) or the rejection text on stderr
 // (exit 1); events emitted meanwhile go to stderr as {"event": name, "payload": ...} lines.
 #include <glib.h>
+#include <oneapi/tbb/global_control.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   raise_open_file_limit();
+  // Lets the end of main wait for the data-parallel pool's threads (see below).
+  oneapi::tbb::task_scheduler_handle pool_handle{oneapi::tbb::attach{}};
   std::string name = argv[1];
   std::string raw = argc == 3 ? argv[2] : "{}";
 
@@ -66,11 +69,16 @@ int main(int argc, char** argv) {
   });
   if (!handled) {
     std::cerr << Dispatcher::not_found_text(name) << std::endl;
+    g_main_loop_unref(loop);
     return 1;
   }
   if (!done) g_main_loop_run(loop);
   // Events posted before the answer are already printed; flush any that are still queued.
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   g_main_loop_unref(loop);
+  // No thread may still be running or tearing down when exit starts: the job's worker and the
+  // pool's threads end here, with their thread-local state freed.
+  runtime::join_background();
+  oneapi::tbb::finalize(pool_handle, std::nothrow);
   return status;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/dispatch.hpp"
+#include "core/runtime.hpp"
 #include "services/duplicates.hpp"
 #include "services/walker.hpp"
 #include "support/fixture.hpp"
@@ -285,6 +286,7 @@ TEST(FindDuplicates, TwoConcurrentCallsAreBothAnswered) {
   }
   g_main_loop_run(loop);
   g_main_loop_unref(loop);
+  runtime::join_background();
   ASSERT_EQ(answers.size(), 2u);
   for (const Answer& a : answers) {
     ASSERT_TRUE(a.ok) << a.body;
