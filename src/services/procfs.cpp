@@ -10,6 +10,8 @@
 #include <set>
 #include <utility>
 
+#include "util/text.hpp"
+
 namespace velmora::services::procfs {
 
 namespace {
@@ -113,6 +115,21 @@ std::optional<std::string> read_trimmed(const std::string& path) {
   auto text = read_file(path, 1u << 20);
   if (!text) return std::nullopt;
   return std::string(trim(*text));
+}
+
+std::optional<std::string> read_utf8_trimmed(const std::string& path) {
+  auto text = read_trimmed(path);
+  if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
+  return text;
+}
+
+std::optional<float> parse_f32(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  float v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
 }
 
 std::string_view trim(std::string_view s) {

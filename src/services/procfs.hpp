@@ -39,12 +39,16 @@ std::optional<std::string> read_file_at(int dir_fd, const char* relative, size_t
 std::optional<std::string> read_generated_at(int dir_fd, const char* relative, size_t cap = 65536);
 // Read whole and trimmed of surrounding whitespace.
 std::optional<std::string> read_trimmed(const std::string& path);
+// The same, but a file that is not valid UTF-8 counts as unreadable.
+std::optional<std::string> read_utf8_trimmed(const std::string& path);
 
 std::string_view trim(std::string_view s);
 // Runs of ASCII whitespace separate fields.
 std::vector<std::string_view> split_fields(std::string_view line);
 // All decimal digits, optionally after one '+'; nothing on anything else or on overflow.
 std::optional<uint64_t> parse_u64(std::string_view s);
+// A decimal floating-point number (one leading '+' accepted); nothing when the whole text is not one.
+std::optional<float> parse_f32(std::string_view s);
 
 // Jiffies of one CPU line of /proc/stat.
 struct CpuTimes {
