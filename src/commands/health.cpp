@@ -1,5 +1,6 @@
-#include "commands/registry.hpp"
 #include "services/health.hpp"
+
+#include "commands/registry.hpp"
 
 namespace velmora {
 

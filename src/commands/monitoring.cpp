@@ -1,6 +1,7 @@
+#include "services/monitoring.hpp"
+
 #include "commands/registry.hpp"
 #include "services/monitor_state.hpp"
-#include "services/monitoring.hpp"
 
 namespace velmora {
 
@@ -27,19 +28,20 @@ Answer kill_process_command(const Args& args, const CommandContext&) {
 
 void register_monitor_commands(CommandTable& table) {
   table.set_sync(CommandId::get_cpu_usage, [](const Args&, const CommandContext& ctx) {
-    return with_monitor(ctx, [](MonitorState& s) { return Answer::value(to_json(monitoring::get_cpu_info(s))); });
+    return with_monitor(ctx,
+                        [](MonitorState& s) { return Answer::value(to_json(monitoring::get_cpu_info(s))); });
   });
   table.set_sync(CommandId::get_memory_usage, [](const Args&, const CommandContext& ctx) {
-    return with_monitor(ctx,
-                        [](MonitorState& s) { return Answer::value(to_json(monitoring::get_memory_info(s))); });
+    return with_monitor(
+        ctx, [](MonitorState& s) { return Answer::value(to_json(monitoring::get_memory_info(s))); });
   });
   table.set_sync(CommandId::get_network_stats, [](const Args&, const CommandContext& ctx) {
-    return with_monitor(ctx,
-                        [](MonitorState& s) { return Answer::value(to_json(monitoring::get_network_info(s))); });
+    return with_monitor(
+        ctx, [](MonitorState& s) { return Answer::value(to_json(monitoring::get_network_info(s))); });
   });
   table.set_sync(CommandId::get_processes, [](const Args&, const CommandContext& ctx) {
-    return with_monitor(ctx,
-                        [](MonitorState& s) { return Answer::value(to_json(monitoring::get_all_processes(s))); });
+    return with_monitor(
+        ctx, [](MonitorState& s) { return Answer::value(to_json(monitoring::get_all_processes(s))); });
   });
   table.set_sync(CommandId::kill_process, kill_process_command);
   table.set_sync(CommandId::get_disk_io_stats_cmd, [](const Args&, const CommandContext&) {

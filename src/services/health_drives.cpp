@@ -11,8 +11,8 @@ namespace velmora::services::health {
 namespace {
 
 constexpr const char* kUnavailable =
-    "Health information unavailable. Your system does not expose enough low-level permission or SMART telemetry "
-    "to safely determine drive health.";
+    "Health information unavailable. Your system does not expose enough low-level permission or SMART "
+    "telemetry to safely determine drive health.";
 constexpr const char* kPassed = "Drive reported healthy via SMART diagnostic";
 constexpr const char* kWarning = "SMART self-test reported attention needed";
 constexpr const char* kAllLoaded = "Storage health telemetry loaded successfully.";
@@ -90,7 +90,9 @@ models::StorageHealthData get_storage_health_data(const HealthSources& sources) 
     // Only a real block device is handed to smartctl: an overlay or a tmpfs name would make it
     // open whatever /dev/<name> happens to be.
     SmartVerdict verdict{"Unavailable", false, kUnavailable};
-    if (block_device(d.device_name)) verdict = smart_verdict(spawn::run_capture({"smartctl", "-H", "/dev/" + d.device_name}, options));
+    if (block_device(d.device_name)) {
+      verdict = smart_verdict(spawn::run_capture({"smartctl", "-H", "/dev/" + d.device_name}, options));
+    }
     d.smart_status = verdict.smart_status;
     d.is_available = verdict.is_available;
     d.message = verdict.message;

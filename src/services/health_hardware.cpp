@@ -36,7 +36,8 @@ bool is_pci_slot(std::string_view token) {
 std::string_view gpu_vendor(std::string_view name) {
   if (name.find("NVIDIA") != std::string_view::npos) return "NVIDIA";
   if (name.find("Intel") != std::string_view::npos) return "Intel";
-  if (name.find("AMD") != std::string_view::npos || name.find("Radeon") != std::string_view::npos) return "AMD";
+  if (name.find("AMD") != std::string_view::npos || name.find("Radeon") != std::string_view::npos)
+    return "AMD";
   return "Unknown";
 }
 
@@ -82,7 +83,8 @@ std::vector<models::GpuHardwareInfo> parse_lspci(std::string_view output) {
   std::vector<models::GpuHardwareInfo> gpus;
   for (const auto& line : text::split_lines(output)) {
     if (line.find("VGA compatible controller") == std::string::npos &&
-        line.find("3D controller") == std::string::npos && line.find("Display controller") == std::string::npos) {
+        line.find("3D controller") == std::string::npos &&
+        line.find("Display controller") == std::string::npos) {
       continue;
     }
     // slot, a space, class, ": ", description. The slot holds colons of its own (two with a PCI
@@ -151,7 +153,8 @@ models::HardwareInfoData get_hardware_details(const HealthSources& sources) {
   options.capture_stderr = true;
   auto lspci = spawn::run_capture({"lspci"}, options);
   if (lspci.succeeded()) hw.gpu = parse_lspci(text::lossy_utf8(lspci.out));
-  if (hw.gpu.empty()) hw.gpu.push_back(models::GpuHardwareInfo{"Standard Integrated Graphics", "Integrated", {}});
+  if (hw.gpu.empty())
+    hw.gpu.push_back(models::GpuHardwareInfo{"Standard Integrated Graphics", "Integrated", {}});
 
   auto memory = procfs::read_memory(sources.system);
   hw.ram.total_bytes = memory.total;

@@ -37,10 +37,14 @@ std::string rate_text(uint64_t bps) { return format_bytes(bps) + "/s"; }
 
 int open_pidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
-int send_pidfd_signal(int fd, int sig) { return static_cast<int>(syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0)); }
+int send_pidfd_signal(int fd, int sig) {
+  return static_cast<int>(syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0));
+}
 
 std::string not_found(uint32_t pid) { return "Process with PID " + std::to_string(pid) + " not found"; }
-std::string not_sent(uint32_t pid) { return "Could not send termination signal to process " + std::to_string(pid); }
+std::string not_sent(uint32_t pid) {
+  return "Could not send termination signal to process " + std::to_string(pid);
+}
 
 }  // namespace
 
@@ -58,7 +62,8 @@ models::CpuUsageInfo get_cpu_info(MonitorState& state) {
     info.brand = cpu.cpus().front().brand;
     info.frequency_mhz = cpu.cpus().front().frequency_mhz;
     uint64_t index = 0;
-    for (const auto& c : cpu.cpus()) info.cores.push_back(models::CpuCoreInfo{index++, c.usage, c.frequency_mhz});
+    for (const auto& c : cpu.cpus())
+      info.cores.push_back(models::CpuCoreInfo{index++, c.usage, c.frequency_mhz});
   }
   info.core_count = cpu.cpus().size();
   info.physical_core_count = cpu.physical_core_count();
@@ -226,7 +231,8 @@ models::DiskIoInfo disk_io_from(const std::optional<std::string>& diskstats) {
       uint64_t read = procfs::parse_u64(fields[5]).value_or(0);
       uint64_t written = procfs::parse_u64(fields[9]).value_or(0);
       uint64_t r, w;
-      info.read_bytes = saturating_add(info.read_bytes, __builtin_mul_overflow(read, 512u, &r) ? UINT64_MAX : r);
+      info.read_bytes =
+          saturating_add(info.read_bytes, __builtin_mul_overflow(read, 512u, &r) ? UINT64_MAX : r);
       info.written_bytes =
           saturating_add(info.written_bytes, __builtin_mul_overflow(written, 512u, &w) ? UINT64_MAX : w);
     }

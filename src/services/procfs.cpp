@@ -168,7 +168,8 @@ StatTimes parse_proc_stat(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    std::string_view line =
+        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
     if (line.substr(0, 3) != "cpu") {
       // The cpu lines come first; nothing after them concerns us.
@@ -217,7 +218,8 @@ std::vector<CpuInfoEntry> parse_cpuinfo(std::string_view text) {
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    std::string_view line =
+        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
@@ -262,7 +264,8 @@ MemInfo parse_meminfo(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    std::string_view line =
+        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
@@ -271,11 +274,16 @@ MemInfo parse_meminfo(std::string_view text) {
     if (fields.empty()) continue;
     uint64_t value = parse_u64(fields[0]).value_or(0);
     if (fields.size() > 1 && fields[1] == "kB") value = saturating_mul(value, 1024);
-    if (key == "MemTotal") m.total = value;
-    else if (key == "MemFree") m.free = value;
-    else if (key == "MemAvailable") available = value;
-    else if (key == "SwapTotal") m.swap_total = value;
-    else if (key == "SwapFree") m.swap_free = value;
+    if (key == "MemTotal")
+      m.total = value;
+    else if (key == "MemFree")
+      m.free = value;
+    else if (key == "MemAvailable")
+      available = value;
+    else if (key == "SwapTotal")
+      m.swap_total = value;
+    else if (key == "SwapFree")
+      m.swap_free = value;
   }
   // Kernels before 3.14 do not estimate it; free memory is the cautious stand-in.
   m.available = available.value_or(m.free);

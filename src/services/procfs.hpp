@@ -17,8 +17,8 @@ using MonotonicClock = std::function<std::chrono::nanoseconds()>;
 
 // Where the kernel's files live and how its units convert.
 struct SystemSource {
-  std::string root;              // "" for the live system; else a directory holding proc/, sys/, etc/
-  MonotonicClock clock;          // monotonic time, only differences matter
+  std::string root;                 // "" for the live system; else a directory holding proc/, sys/, etc/
+  MonotonicClock clock;             // monotonic time, only differences matter
   uint64_t ticks_per_second = 100;  // USER_HZ of /proc/<pid>/stat
   uint64_t page_size = 4096;        // unit of the resident set size in /proc/<pid>/stat
 

@@ -86,7 +86,8 @@ std::optional<uint32_t> parse_status_uid(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    std::string_view line =
+        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
     if (line.substr(0, 4) != "Uid:") continue;
     auto fields = split_fields(line.substr(4));
@@ -117,19 +118,26 @@ std::vector<std::string> parse_cmdline(std::string_view raw) {
 
 std::string_view status_text(char state) {
   switch (state) {
-    case 'I': return "Idle";
-    case 'R': return "Running";
-    case 'S': return "Sleeping";
-    case 'T': return "Stopped";
-    case 'Z': return "Zombie";
-    default: return "Active";  // D, t, X, x, K, W, P and anything unnamed
+    case 'I':
+      return "Idle";
+    case 'R':
+      return "Running";
+    case 'S':
+      return "Sleeping";
+    case 'T':
+      return "Stopped";
+    case 'Z':
+      return "Zombie";
+    default:
+      return "Active";  // D, t, X, x, K, W, P and anything unnamed
   }
 }
 
 void ProcessTable::refresh(const SystemSource& source, size_t logical_cpus) {
   const std::chrono::nanoseconds now = source.clock ? source.clock() : std::chrono::nanoseconds{0};
   double elapsed = 0.0;
-  if (last_refresh_ && now > *last_refresh_) elapsed = std::chrono::duration<double>(now - *last_refresh_).count();
+  if (last_refresh_ && now > *last_refresh_)
+    elapsed = std::chrono::duration<double>(now - *last_refresh_).count();
   last_refresh_ = now;
 
   int proc_fd = open(source.path("proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -18,7 +18,7 @@ struct ProcessEntry {
   std::vector<std::string> cmdline;
   float cpu_usage = 0.0f;  // percent of one CPU since the previous refresh
   uint64_t memory_bytes = 0;
-  char state = '?';  // the letter of /proc/<pid>/stat
+  char state = '?';             // the letter of /proc/<pid>/stat
   std::optional<uint32_t> uid;  // real user id
   uint64_t run_time_secs = 0;
   std::optional<uint32_t> parent_pid;  // none for ppid 0

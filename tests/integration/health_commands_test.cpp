@@ -28,7 +28,9 @@ class HealthCommands : public ::testing::Test {
   void SetUp() override {
     script("lspci", "echo '0000:00:02.0 VGA compatible controller: Intel Corporation Fake GPU'\n");
     script("smartctl", "printf '%s\\n' \"$*\" >> '" + fx / "smartctl.log" + "'\necho 'result: PASSED'\n");
-    env = {{"PATH", fx / "bin" + ":/usr/bin:/bin"}, {"XDG_CURRENT_DESKTOP", "FixtureDesk"}, {"SHELL", "/bin/fish"}};
+    env = {{"PATH", fx / "bin" + ":/usr/bin:/bin"},
+           {"XDG_CURRENT_DESKTOP", "FixtureDesk"},
+           {"SHELL", "/bin/fish"}};
   }
 
   void script(const std::string& name, const std::string& body) {
@@ -50,9 +52,10 @@ TEST_F(HealthCommands, SystemInfo) {
   auto r = invoke("get_system_info", "{}", env);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   Json j = r.json();
-  EXPECT_EQ(keys_of(j), (std::vector<std::string>{"os_name", "os_version", "kernel_version", "desktop_environment",
-                                                  "architecture", "hostname", "uptime_secs", "uptime_readable",
-                                                  "session_type", "default_shell", "platform"}));
+  EXPECT_EQ(keys_of(j),
+            (std::vector<std::string>{"os_name", "os_version", "kernel_version", "desktop_environment",
+                                      "architecture", "hostname", "uptime_secs", "uptime_readable",
+                                      "session_type", "default_shell", "platform"}));
   EXPECT_EQ(j["desktop_environment"], "FixtureDesk");
   EXPECT_EQ(j["default_shell"], "/bin/fish");
   EXPECT_EQ(j["uptime_readable"], services::health::uptime_text(j["uptime_secs"].get<uint64_t>()));
@@ -64,7 +67,8 @@ TEST_F(HealthCommands, HardwareInfoUsesLspciFromPath) {
   Json j = r.json();
   EXPECT_EQ(keys_of(j),
             (std::vector<std::string>{"cpu", "gpu", "ram", "battery", "system_model", "bios_version"}));
-  EXPECT_EQ(j["gpu"], Json::parse(R"([{"name":"Intel Corporation Fake GPU","vendor":"Intel","driver_version":null}])"));
+  EXPECT_EQ(j["gpu"],
+            Json::parse(R"([{"name":"Intel Corporation Fake GPU","vendor":"Intel","driver_version":null}])"));
   EXPECT_GT(j["ram"]["total_bytes"].get<uint64_t>(), 0u);
 }
 

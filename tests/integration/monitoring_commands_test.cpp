@@ -46,8 +46,9 @@ int reap(pid_t pid) {
 TEST(MonitoringCommands, LiveFiguresHaveTheirKeys) {
   auto cpu = invoke("get_cpu_usage");
   ASSERT_EQ(cpu.exit_code, 0) << cpu.err;
-  EXPECT_EQ(keys_of(cpu.json()), (std::vector<std::string>{"overall_usage", "core_count", "physical_core_count",
-                                                           "cores", "brand", "frequency_mhz", "load_average"}));
+  EXPECT_EQ(keys_of(cpu.json()),
+            (std::vector<std::string>{"overall_usage", "core_count", "physical_core_count", "cores", "brand",
+                                      "frequency_mhz", "load_average"}));
   EXPECT_EQ(cpu.json()["core_count"].get<size_t>(), cpu.json()["cores"].size());
   EXPECT_EQ(cpu.json()["load_average"].size(), 3u);
 
@@ -65,9 +66,9 @@ TEST(MonitoringCommands, LiveFiguresHaveTheirKeys) {
 
   auto disk = invoke("get_disk_io_stats_cmd");
   ASSERT_EQ(disk.exit_code, 0) << disk.err;
-  EXPECT_EQ(keys_of(disk.json()), (std::vector<std::string>{"read_bytes", "written_bytes", "read_speed_bps",
-                                                            "write_speed_bps", "read_speed_readable",
-                                                            "write_speed_readable"}));
+  EXPECT_EQ(keys_of(disk.json()),
+            (std::vector<std::string>{"read_bytes", "written_bytes", "read_speed_bps", "write_speed_bps",
+                                      "read_speed_readable", "write_speed_readable"}));
 }
 
 TEST(MonitoringCommands, ProcessListShowsOurOwnChild) {
@@ -84,10 +85,9 @@ TEST(MonitoringCommands, ProcessListShowsOurOwnChild) {
     if (p["pid"] == child) mine = &p;
   }
   ASSERT_NE(mine, nullptr);
-  EXPECT_EQ(keys_of(*mine),
-            (std::vector<std::string>{"pid", "name", "exe_path", "cmdline", "cpu_usage", "memory_bytes",
-                                      "memory_readable", "memory_percent", "status", "user", "run_time_secs",
-                                      "parent_pid"}));
+  EXPECT_EQ(keys_of(*mine), (std::vector<std::string>{"pid", "name", "exe_path", "cmdline", "cpu_usage",
+                                                      "memory_bytes", "memory_readable", "memory_percent",
+                                                      "status", "user", "run_time_secs", "parent_pid"}));
   EXPECT_EQ((*mine)["name"], "sleep");
   EXPECT_EQ((*mine)["cmdline"], Json::array({"sleep", "60"}));
   EXPECT_EQ((*mine)["user"], std::to_string(getuid()));
@@ -135,7 +135,8 @@ TEST(KillProcess, RefusalsAndUnknownPids) {
       {"{\"pid\":" + std::to_string(child) + "}", "Process with PID " + std::to_string(child) + " not found"},
       {R"({"pid":4294967295})", "Process with PID 4294967295 not found"},
       {R"({"pid":2147483648,"force":true})", "Process with PID 2147483648 not found"},
-      {R"({})", "invalid args `pid` for command `kill_process`: command kill_process missing required key pid"},
+      {R"({})",
+       "invalid args `pid` for command `kill_process`: command kill_process missing required key pid"},
   };
   for (const auto& c : cases) {
     auto r = invoke("kill_process", c.args);

@@ -83,15 +83,16 @@ class Reports : public ::testing::Test {
 
 TEST(SystemReport, UptimeTexts) {
   const std::vector<std::pair<uint64_t, std::string>> cases = {
-      {0, "0h 0m"},          {59, "0h 0m"},     {300, "0h 5m"},        {3600, "1h 0m"},
-      {86399, "23h 59m"},    {86400, "1d 0h 0m"}, {392400, "4d 13h 0m"}, {90061, "1d 1h 1m"},
+      {0, "0h 0m"},       {59, "0h 0m"},       {300, "0h 5m"},        {3600, "1h 0m"},
+      {86399, "23h 59m"}, {86400, "1d 0h 0m"}, {392400, "4d 13h 0m"}, {90061, "1d 1h 1m"},
   };
   for (const auto& [secs, text] : cases) EXPECT_EQ(health::uptime_text(secs), text) << secs;
 }
 
 TEST(SystemReport, OsReleaseValues) {
-  const std::string text = "NAME=\"Debian GNU/Linux\"\nVERSION_ID='12'\nID=debian\nPRETTY=\"a \\\"b\\\"\"\r\n"
-                           "  NAME_EXTRA=x\nEMPTY=\n";
+  const std::string text =
+      "NAME=\"Debian GNU/Linux\"\nVERSION_ID='12'\nID=debian\nPRETTY=\"a \\\"b\\\"\"\r\n"
+      "  NAME_EXTRA=x\nEMPTY=\n";
   EXPECT_EQ(health::os_release_value(text, "NAME"), "Debian GNU/Linux");
   EXPECT_EQ(health::os_release_value(text, "VERSION_ID"), "12");
   EXPECT_EQ(health::os_release_value(text, "ID"), "debian");
@@ -118,11 +119,23 @@ TEST_F(Reports, SystemReportDefaults) {
   };
   const std::vector<Case> cases = {
       {"all unset", {}, std::nullopt, "GNOME / Wayland", "Wayland / X11", "/bin/bash"},
-      {"desktop session only", {{"DESKTOP_SESSION", "ubuntu"}}, std::nullopt, "ubuntu", "Wayland / X11", "/bin/bash"},
+      {"desktop session only",
+       {{"DESKTOP_SESSION", "ubuntu"}},
+       std::nullopt,
+       "ubuntu",
+       "Wayland / X11",
+       "/bin/bash"},
       {"empty counts as present",
        {{"XDG_CURRENT_DESKTOP", ""}, {"DESKTOP_SESSION", "ubuntu"}, {"XDG_SESSION_TYPE", ""}, {"SHELL", ""}},
-       std::nullopt, "", "", ""},
-      {"not text counts as absent", {{"DESKTOP_SESSION", "xfce"}}, std::string("\xff"), "xfce", "Wayland / X11",
+       std::nullopt,
+       "",
+       "",
+       ""},
+      {"not text counts as absent",
+       {{"DESKTOP_SESSION", "xfce"}},
+       std::string("\xff"),
+       "xfce",
+       "Wayland / X11",
        "/bin/bash"},
   };
   for (const auto& c : cases) {
@@ -151,15 +164,19 @@ TEST(HardwareReport, LspciLinesToAdapters) {
     std::vector<std::pair<std::string, std::string>> gpus;  // name, vendor
   };
   const std::vector<Case> cases = {
-      {"plain", "00:02.0 VGA compatible controller: Intel Corporation UHD Graphics 620 (rev 07)\n",
+      {"plain",
+       "00:02.0 VGA compatible controller: Intel Corporation UHD Graphics 620 (rev 07)\n",
        {{"Intel Corporation UHD Graphics 620 (rev 07)", "Intel"}}},
       {"colon in the name", "01:00.0 3D controller: Vendor: Model\n", {{"Vendor: Model", "Unknown"}}},
-      {"PCI domain", "0000:00:02.0 VGA compatible controller: Intel Corporation Device\n",
+      {"PCI domain",
+       "0000:00:02.0 VGA compatible controller: Intel Corporation Device\n",
        {{"Intel Corporation Device", "Intel"}}},
-      {"NVIDIA and Intel", "01:00.0 VGA compatible controller: NVIDIA Corporation (Intel bridge)\n",
+      {"NVIDIA and Intel",
+       "01:00.0 VGA compatible controller: NVIDIA Corporation (Intel bridge)\n",
        {{"NVIDIA Corporation (Intel bridge)", "NVIDIA"}}},
       {"Radeon", "03:00.0 Display controller: ATI Radeon HD 7000\n", {{"ATI Radeon HD 7000", "AMD"}}},
-      {"AMD", "03:00.0 VGA compatible controller: Advanced Micro Devices, Inc. [AMD/ATI] Navi\n",
+      {"AMD",
+       "03:00.0 VGA compatible controller: Advanced Micro Devices, Inc. [AMD/ATI] Navi\n",
        {{"Advanced Micro Devices, Inc. [AMD/ATI] Navi", "AMD"}}},
       {"lower-case nvidia", "01:00.0 3D controller: nvidia thing\n", {{"nvidia thing", "Unknown"}}},
       {"Ethernet and audio ignored",
@@ -189,7 +206,8 @@ TEST_F(Reports, LspciRunsAndFallsBack) {
        "Intel Corporation UHD", "Intel"},
       {"exit 1", "echo '00:02.0 VGA compatible controller: Intel Corporation UHD'\nexit 1\n",
        "Standard Integrated Graphics", "Integrated"},
-      {"no adapter", "echo '00:1f.6 Ethernet controller: Intel'\n", "Standard Integrated Graphics", "Integrated"},
+      {"no adapter", "echo '00:1f.6 Ethernet controller: Intel'\n", "Standard Integrated Graphics",
+       "Integrated"},
       {"no program", std::nullopt, "Standard Integrated Graphics", "Integrated"},
   };
   for (const auto& c : cases) {
@@ -238,7 +256,7 @@ TEST_F(Reports, BatteryTrees) {
   struct Case {
     const char* what;
     std::map<std::string, std::string> files;  // below sys/class/power_supply/
-    std::string expected;                       // battery JSON, or "null"
+    std::string expected;                      // battery JSON, or "null"
   };
   const std::string tail = R"(,"temperature_celsius":null)";
   const std::vector<Case> cases = {
@@ -249,22 +267,30 @@ TEST_F(Reports, BatteryTrees) {
        R"({"is_present":true,"state":"Discharging","percentage":100.0,"temperature_celsius":null,)"
        R"("health_percentage":null,"cycle_count":null,"time_to_empty_mins":null,"time_to_full_mins":null})"},
       {"full at nine tenths of design",
-       {{"BAT0/capacity", " 55 \n"}, {"BAT0/status", "Not charging\n"}, {"BAT0/energy_full", "45"},
-        {"BAT0/energy_full_design", "50"}, {"BAT0/cycle_count", "7"}},
+       {{"BAT0/capacity", " 55 \n"},
+        {"BAT0/status", "Not charging\n"},
+        {"BAT0/energy_full", "45"},
+        {"BAT0/energy_full_design", "50"},
+        {"BAT0/cycle_count", "7"}},
        R"({"is_present":true,"state":"Not charging","percentage":55.0,"temperature_celsius":null,)"
        R"("health_percentage":90.0,"cycle_count":7,"time_to_empty_mins":null,"time_to_full_mins":null})"},
       {"above design, bad counts",
-       {{"BAT1/capacity", "abc"}, {"BAT1/energy_full", "60"}, {"BAT1/energy_full_design", "50"},
+       {{"BAT1/capacity", "abc"},
+        {"BAT1/energy_full", "60"},
+        {"BAT1/energy_full_design", "50"},
         {"BAT1/cycle_count", "-1"}},
        R"({"is_present":true,"state":"Discharging","percentage":100.0,"temperature_celsius":null,)"
        R"("health_percentage":100.0,"cycle_count":null,"time_to_empty_mins":null,"time_to_full_mins":null})"},
       {"charge files only",
-       {{"BAT0/charge_full", "3000000"}, {"BAT0/charge_full_design", "4000000"}, {"BAT0/cycle_count", "4294967296"}},
+       {{"BAT0/charge_full", "3000000"},
+        {"BAT0/charge_full_design", "4000000"},
+        {"BAT0/cycle_count", "4294967296"}},
        R"({"is_present":true,"state":"Discharging","percentage":100.0,"temperature_celsius":null,)"
        R"("health_percentage":75.0,"cycle_count":null,"time_to_empty_mins":null,"time_to_full_mins":null})"},
       {"design 0", {{"BAT0/energy_full", "10"}, {"BAT0/energy_full_design", "0"}}, "null-health"},
       {"energy file that does not parse hides the charge file",
-       {{"BAT0/energy_full", "x"}, {"BAT0/charge_full", "10"}, {"BAT0/charge_full_design", "10"}}, "null-health"},
+       {{"BAT0/energy_full", "x"}, {"BAT0/charge_full", "10"}, {"BAT0/charge_full_design", "10"}},
+       "null-health"},
   };
   for (const auto& c : cases) {
     FixtureDir tree;
@@ -319,7 +345,9 @@ TEST_F(Reports, DriveReportGolden) {
   // their folder; a drive whose smartctl is refused.
   disks({"/dev/sda2", "overlay", "/dev/mapper/vg-root", "/dev/nvme0n1p2"});
   sources.is_block_device = [](const std::string& name) { return name != "overlay"; };
-  smartctl("case \"$2\" in /dev/sda2) echo PASSED ;; /dev/mapper/vg-root) echo 'no verdict' ;; *) exit 2 ;; esac\n");
+  smartctl(
+      "case \"$2\" in /dev/sda2) echo PASSED ;; /dev/mapper/vg-root) echo 'no verdict' ;; *) exit 2 ;; "
+      "esac\n");
   file("sys/class/hwmon/hwmon0/name", "acpitz\n");
   file("sys/class/hwmon/hwmon0/temp1_input", "20000\n");
   file("sys/class/hwmon/hwmon1/name", "nvme\n");
@@ -334,16 +362,18 @@ TEST_F(Reports, NoDisksAndAllUnavailable) {
   EXPECT_TRUE(empty.devices.empty());
   EXPECT_FALSE(empty.is_overall_available);
   EXPECT_EQ(empty.global_message,
-            "Health information unavailable. Root/raw block diagnostic access is required for full SMART telemetry.");
+            "Health information unavailable. Root/raw block diagnostic access is required for full SMART "
+            "telemetry.");
 
   disks({"/dev/sda", "/dev/sdb"});  // no smartctl on the search path
   auto none = health::get_storage_health_data(sources);
   ASSERT_EQ(none.devices.size(), 2u);
   for (const auto& d : none.devices) {
     EXPECT_EQ(d.smart_status, "Unavailable");
-    EXPECT_EQ(d.message,
-              "Health information unavailable. Your system does not expose enough low-level permission or SMART "
-              "telemetry to safely determine drive health.");
+    EXPECT_EQ(
+        d.message,
+        "Health information unavailable. Your system does not expose enough low-level permission or SMART "
+        "telemetry to safely determine drive health.");
   }
   EXPECT_EQ(none.global_message, empty.global_message);
 }

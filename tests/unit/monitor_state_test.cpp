@@ -1,4 +1,6 @@
 // MonitorState and the live figures on fixture /proc and /sys trees with an injected clock.
+#include "services/monitor_state.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "models/process.hpp"
-#include "services/monitor_state.hpp"
 #include "services/monitoring.hpp"
 #include "support/fixture.hpp"
 
@@ -42,16 +43,17 @@ struct FakeMachine {
 
   void advance(std::chrono::nanoseconds d) { *now += d; }
 
-  void process(uint32_t pid, const std::string& name, char state, uint32_t ppid, uint64_t ticks, uint64_t start,
-               uint64_t rss_pages, const std::string& cmdline = "", const std::string& exe = "",
-               const std::string& uid = "1000") {
+  void process(uint32_t pid, const std::string& name, char state, uint32_t ppid, uint64_t ticks,
+               uint64_t start, uint64_t rss_pages, const std::string& cmdline = "",
+               const std::string& exe = "", const std::string& uid = "1000") {
     char line[512];
-    std::snprintf(line, sizeof line, "%u (%s) %c %u 0 0 0 -1 0 0 0 0 0 %llu 0 0 0 20 0 1 0 %llu 1000 %llu\n", pid,
-                  name.c_str(), state, ppid, static_cast<unsigned long long>(ticks),
+    std::snprintf(line, sizeof line, "%u (%s) %c %u 0 0 0 -1 0 0 0 0 0 %llu 0 0 0 20 0 1 0 %llu 1000 %llu\n",
+                  pid, name.c_str(), state, ppid, static_cast<unsigned long long>(ticks),
                   static_cast<unsigned long long>(start), static_cast<unsigned long long>(rss_pages));
     std::string p = "proc/" + std::to_string(pid) + "/";
     dir.write(p + "stat", line);
-    dir.write(p + "status", "Name:\t" + name + "\nUid:\t" + uid + "\t" + uid + "\t" + uid + "\t" + uid + "\n");
+    dir.write(p + "status",
+              "Name:\t" + name + "\nUid:\t" + uid + "\t" + uid + "\t" + uid + "\t" + uid + "\n");
     dir.write(p + "cmdline", cmdline);
     std::error_code ec;
     std::filesystem::remove(dir / (p + "exe"), ec);
@@ -80,18 +82,21 @@ const models::ProcessItem* find(const std::vector<models::ProcessItem>& items, u
 
 TEST(CpuFigures, UsageIsTheDeltaBetweenTwoCalls) {
   FakeMachine m;
-  m.dir.write("proc/stat",
-              "cpu  200 0 200 1600 0 0 0 0 0 0\ncpu0 100 0 100 800 0 0 0 0 0 0\ncpu1 100 0 100 800 0 0 0 0 0 0\n");
-  m.dir.write("proc/cpuinfo",
-              "processor : 0\nvendor_id : AuthenticAMD\nmodel name : Test CPU 9000\ncpu MHz : 3000.9\n"
-              "physical id : 0\ncore id : 0\n\nprocessor : 1\nvendor_id : AuthenticAMD\nmodel name : Test CPU 9000\n"
-              "cpu MHz : 1500.0\nphysical id : 0\ncore id : 0\n");
+  m.dir.write(
+      "proc/stat",
+      "cpu  200 0 200 1600 0 0 0 0 0 0\ncpu0 100 0 100 800 0 0 0 0 0 0\ncpu1 100 0 100 800 0 0 0 0 0 0\n");
+  m.dir.write(
+      "proc/cpuinfo",
+      "processor : 0\nvendor_id : AuthenticAMD\nmodel name : Test CPU 9000\ncpu MHz : 3000.9\n"
+      "physical id : 0\ncore id : 0\n\nprocessor : 1\nvendor_id : AuthenticAMD\nmodel name : Test CPU 9000\n"
+      "cpu MHz : 1500.0\nphysical id : 0\ncore id : 0\n");
   m.dir.write("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq", "2200000\n");
   auto state = create_monitor_state(m.source());
 
   // cpu0: 700 ticks, 100 busy; cpu1: 300 ticks, all busy; overall 400 of 1000.
-  m.dir.write("proc/stat",
-              "cpu  600 0 200 2200 0 0 0 0 0 0\ncpu0 200 0 100 1400 0 0 0 0 0 0\ncpu1 400 0 100 800 0 0 0 0 0 0\n");
+  m.dir.write(
+      "proc/stat",
+      "cpu  600 0 200 2200 0 0 0 0 0 0\ncpu0 200 0 100 1400 0 0 0 0 0 0\ncpu1 400 0 100 800 0 0 0 0 0 0\n");
   auto info = mon::get_cpu_info(*state);
   EXPECT_FLOAT_EQ(info.overall_usage, 40.0f);
   ASSERT_EQ(info.cores.size(), 2u);
@@ -267,10 +272,11 @@ TEST(ProcessList, FiguresOwnersAndCommandLines) {
   EXPECT_EQ(find(items, 103), nullptr);
 
   Json j = models::to_json(*kthread);
-  EXPECT_EQ(j.dump(),
-            R"({"pid":2,"name":"kthreadd","exe_path":null,"cmdline":[],"cpu_usage":0.0,"memory_bytes":0,)"
-            R"("memory_readable":"0 B","memory_percent":0.0,"status":"Sleeping","user":"1000","run_time_secs":1000,)"
-            R"("parent_pid":null})");
+  EXPECT_EQ(
+      j.dump(),
+      R"({"pid":2,"name":"kthreadd","exe_path":null,"cmdline":[],"cpu_usage":0.0,"memory_bytes":0,)"
+      R"("memory_readable":"0 B","memory_percent":0.0,"status":"Sleeping","user":"1000","run_time_secs":1000,)"
+      R"("parent_pid":null})");
 }
 
 TEST(ProcessList, ReusedPidIsANewProcessAndZeroMemoryTotal) {
@@ -293,11 +299,16 @@ TEST(ProcessList, ReusedPidIsANewProcessAndZeroMemoryTotal) {
 
 TEST(ProcessList, InvalidUtf8NameIsReplaced) {
   FakeMachine m;
-  m.process(5, "a\xff" "b", 'S', 1, 0, 0, 0);
+  m.process(5,
+            "a\xff"
+            "b",
+            'S', 1, 0, 0, 0);
   auto state = create_monitor_state(m.source());
   auto items = mon::get_all_processes(*state);
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(models::to_json(items[0])["name"], "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(models::to_json(items[0])["name"],
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(ProcessList, ListingMovesTheCpuReferencePoint) {

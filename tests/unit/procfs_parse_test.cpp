@@ -92,7 +92,10 @@ TEST(ProcPid, StatStatusAndCmdline) {
     std::vector<std::string> args;
   };
   const std::vector<Case> cases = {
-      {std::string("sleep\0" "30\0", 9), {"sleep", "30"}},
+      {std::string("sleep\0"
+                   "30\0",
+                   9),
+       {"sleep", "30"}},
       {std::string("", 0), {}},
       {std::string("rewritten title with spaces\0\0\0\0", 31), {"rewritten title with spaces"}},
       {std::string("a\0\0b\0", 5), {"a", "", "b"}},
@@ -103,9 +106,9 @@ TEST(ProcPid, StatStatusAndCmdline) {
 
 TEST(ProcPid, StateLettersToStatuses) {
   const std::vector<std::pair<char, std::string>> cases = {
-      {'R', "Running"}, {'S', "Sleeping"}, {'I', "Idle"},   {'T', "Stopped"}, {'Z', "Zombie"},
-      {'D', "Active"},  {'t', "Active"},   {'X', "Active"}, {'W', "Active"},  {'P', "Active"},
-      {'?', "Active"},
+      {'R', "Running"}, {'S', "Sleeping"}, {'I', "Idle"},   {'T', "Stopped"},
+      {'Z', "Zombie"},  {'D', "Active"},   {'t', "Active"}, {'X', "Active"},
+      {'W', "Active"},  {'P', "Active"},   {'?', "Active"},
   };
   for (const auto& [letter, status] : cases) EXPECT_EQ(pf::status_text(letter), status) << letter;
 }
@@ -120,8 +123,19 @@ TEST(MemoryFigures, FormulasAndF32Percentages) {
   };
   const uint64_t k = 1024;
   const std::vector<Case> cases = {
-      {"1000 kB total, 400 available", {1000 * k, 100 * k, 400 * k, 0, 0}, 600 * k, 300 * k, 0, "60.000004", "0.0"},
-      {"free above available", {1000 * k, 500 * k, 400 * k, 100 * k, 25 * k}, 600 * k, 0, 75 * k, "60.000004",
+      {"1000 kB total, 400 available",
+       {1000 * k, 100 * k, 400 * k, 0, 0},
+       600 * k,
+       300 * k,
+       0,
+       "60.000004",
+       "0.0"},
+      {"free above available",
+       {1000 * k, 500 * k, 400 * k, 100 * k, 25 * k},
+       600 * k,
+       0,
+       75 * k,
+       "60.000004",
        "75.0"},
       {"total 0", {0, 0, 0, 0, 0}, 0, 0, 0, "0.0", "0.0"},
       {"available above total saturates", {100, 0, 200, 10, 20}, 0, 100, 0, "0.0", "0.0"},
@@ -142,8 +156,8 @@ TEST(MemoryFigures, KeyOrder) {
   std::vector<std::string> keys;
   for (auto& [k, v] : j.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"total_bytes", "used_bytes", "free_bytes", "available_bytes",
-                                            "cached_bytes", "swap_total_bytes", "swap_used_bytes", "swap_free_bytes",
-                                            "usage_percentage", "swap_percentage"}));
+                                            "cached_bytes", "swap_total_bytes", "swap_used_bytes",
+                                            "swap_free_bytes", "usage_percentage", "swap_percentage"}));
 }
 
 TEST(F32Json, ShortestFloatTextAndNonFinite) {
@@ -162,10 +176,10 @@ TEST(NetworkRate, TruncatesAndSaturates) {
 
 TEST(DiskStats, WholeDisksOnly) {
   const std::vector<std::pair<std::string, bool>> names = {
-      {"sda", true},       {"sdab", true},     {"vda", true},       {"nvme0n1", true},   {"nvme12n3", true},
-      {"sda1", false},     {"vda2", false},    {"nvme0n1p2", false}, {"nvme0c0n1", false}, {"nvme0", false},
-      {"nvm", false},      {"sd", false},      {"vd", false},        {"loop0", false},    {"dm-0", false},
-      {"mmcblk0", false},  {"sr0", false},     {"zram0", false},     {"md0", false},      {"sdA", false},
+      {"sda", true},      {"sdab", true},  {"vda", true},        {"nvme0n1", true},    {"nvme12n3", true},
+      {"sda1", false},    {"vda2", false}, {"nvme0n1p2", false}, {"nvme0c0n1", false}, {"nvme0", false},
+      {"nvm", false},     {"sd", false},   {"vd", false},        {"loop0", false},     {"dm-0", false},
+      {"mmcblk0", false}, {"sr0", false},  {"zram0", false},     {"md0", false},       {"sdA", false},
   };
   for (const auto& [name, counted] : names) EXPECT_EQ(mon::is_counted_disk(name), counted) << name;
 }
@@ -182,17 +196,19 @@ TEST(DiskStats, TotalsFromLines) {
   };
   const std::vector<Case> cases = {
       {"one disk", row("sda", "2048", "4096"), 1048576, 2097152, "1.0 MB"},
-      {"partition not added again", row("sda", "2048", "4096") + row("sda1", "2048", "4096"), 1048576, 2097152,
-       "1.0 MB"},
-      {"other devices skipped", row("loop0", "2048", "8") + row("dm-0", "2", "2") + row("sr0", "2", "2"), 0, 0, "0 B"},
+      {"partition not added again", row("sda", "2048", "4096") + row("sda1", "2048", "4096"), 1048576,
+       2097152, "1.0 MB"},
+      {"other devices skipped", row("loop0", "2048", "8") + row("dm-0", "2", "2") + row("sr0", "2", "2"), 0,
+       0, "0 B"},
       {"plus sign accepted", row("vda", "+12", "0"), 12 * 512, 0, "6.0 KB"},
       {"negative is 0, the other field still counts", row("vda", "-12", "2"), 0, 1024, "0 B"},
       {"fraction is 0", row("vda", "1.5", "2"), 0, 1024, "0 B"},
       {"overflow is 0", row("vda", "99999999999999999999", "2"), 0, 1024, "0 B"},
       {"13 fields ignored", std::string("8 0 sda 100 0 2048 0 50 0 4096 0 0 0\n"), 0, 0, "0 B"},
-      {"extra fields ignored, CRLF", std::string("8 0 sda 1 0 2 0 5 0 4 0 0 0 0 9 9 9 9\r\n"), 1024, 2048, "1.0 KB"},
-      {"two disks summed", row("sda", "2", "0") + row("nvme0n1", "2", "0") + row("nvme0n1p1", "2", "0"), 2048, 0,
-       "2.0 KB"},
+      {"extra fields ignored, CRLF", std::string("8 0 sda 1 0 2 0 5 0 4 0 0 0 0 9 9 9 9\r\n"), 1024, 2048,
+       "1.0 KB"},
+      {"two disks summed", row("sda", "2", "0") + row("nvme0n1", "2", "0") + row("nvme0n1p1", "2", "0"), 2048,
+       0, "2.0 KB"},
       {"missing file", std::nullopt, 0, 0, "0 B"},
       {"not UTF-8", std::string("8 0 sda 1 0 2 0 5 0 4 0 0 0 0 \xff\n"), 0, 0, "0 B"},
   };
