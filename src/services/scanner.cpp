@@ -83,6 +83,7 @@ using Job = walker::DirJob<DirExtra>;
 struct Local {
   Tally tally;
   uint64_t files = 0, folders = 0, bytes = 0;  // not yet added to the progress totals
+  unsigned since_clock = 0;                     // entries since the last look at the clock
   std::unique_ptr<char[]> buffer{new char[walker::DirReader::kBufferSize]};
 
   void flush(Control& control) {
@@ -113,7 +114,6 @@ Result<StorageScanResult> scan_parallel(const std::string& target, const struct 
         const uint32_t child_depth = job.depth + 1;
         uint64_t direct_bytes = 0, direct_files = 0;
         uint32_t index = 0;
-        unsigned since_clock = 0;
         std::string_view name;
         unsigned char d_type;
         while (reader.next(name, d_type)) {
@@ -165,8 +165,8 @@ Result<StorageScanResult> scan_parallel(const std::string& target, const struct 
             }
             default: break;
           }
-          if (++since_clock == kProgressEvery) {
-            since_clock = 0;
+          if (++local.since_clock == kProgressEvery) {
+            local.since_clock = 0;
             local.flush(control);
             if (control.due()) control.progress([&] { return walker::join_path(job.path, name); });
           }
