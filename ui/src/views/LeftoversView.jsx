@@ -1,6 +1,218 @@
-import PendingView from './PendingView.jsx';
+// What uninstalled (or installed) applications left in ~/.config, ~/.cache and
+// ~/.local, grouped by name; chosen paths go to the trash.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { invokeCommand } from '../lib/bridge.js';
+import { showToast } from '../lib/store.js';
+import { formatBytes } from '../lib/format.js';
+import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
+import Icon from '../widgets/Icon.jsx';
+import EmptyState from '../widgets/EmptyState.jsx';
+import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
+import StatusBadge from '../widgets/StatusBadge.jsx';
+import {
+  GroupCheckbox,
+  LoadingCard,
+  cleanupRequest,
+  errorText,
+  groupState,
+  reportCleanup,
+  toggleGroup,
+  toggleKey,
+  useLatestRequest,
+} from './cleanupShared.jsx';
 
-// Placeholder until the view lands.
+export function candidateItems(candidate) {
+  return asList(candidate?.items).map(asRecord).filter(Boolean);
+}
+
+export function filterCandidates(candidates, search) {
+  const needle = search.toLowerCase();
+  return candidates.filter((c) => asText(c.app_name).toLowerCase().includes(needle));
+}
+
+// Selected items of every candidate, also those the search hides, in list
+// order (each path once).
+export function selectedLeftovers(candidates, selection) {
+  const seen = new Set();
+  const items = [];
+  for (const c of candidates) {
+    for (const item of candidateItems(c)) {
+      if (selection.has(item.path) && !seen.has(item.path)) {
+        seen.add(item.path);
+        items.push(item);
+      }
+    }
+  }
+  return items;
+}
+
+function CandidateCard({ candidate, selection, onToggleGroup, onToggleItem }) {
+  const items = candidateItems(candidate);
+  const paths = items.map((i) => i.path);
+  const name = asText(candidate.app_name);
+  return (
+    <div className="card cv-group" data-candidate={name}>
+      <div className="cv-group-head">
+        <GroupCheckbox
+          state={groupState(selection, paths) === 'all' ? 'all' : 'none'}
+          label={`Select ${name}`}
+          onChange={() => onToggleGroup(paths)}
+        />
+        <div className="cv-group-main">
+          <div className="cv-group-title-line">
+            <span className="cv-group-title">{name}</span>
+            {candidate.is_app_installed === true ? (
+              <StatusBadge variant="neutral">App Installed</StatusBadge>
+            ) : (
+              <StatusBadge variant="review">Orphaned / Removed</StatusBadge>
+            )}
+          </div>
+          <div className="cv-group-description">
+            {'Total potential cleanup: '}
+            {asText(candidate.total_size_readable)}
+          </div>
+        </div>
+      </div>
+      <div className="cv-rows">
+        {items.map((item) => {
+          const chosen = selection.has(item.path);
+          return (
+            <label key={item.path} className={`cv-row${chosen ? ' selected' : ''}`}>
+              <input type="checkbox" checked={chosen} onChange={() => onToggleItem(item.path)} />
+              <span className="cv-row-label">{`${asText(item.category)}:`}</span>
+              <span className="cv-path" title={asText(item.path)}>
+                {asText(item.path)}
+              </span>
+              <span className="cv-size">{asText(item.size_readable)}</span>
+            </label>
+          );
+        })}
+      </div>
+    </div>
+  );
+}
+
 export default function LeftoversView() {
-  return <PendingView viewId="leftovers" />;
+  const [candidates, setCandidates] = useState([]);
+  const [selection, setSelection] = useState(() => new Set());
+  const [loading, setLoading] = useState(false);
+  const [confirmOpen, setConfirmOpen] = useState(false);
+  const [search, setSearch] = useState('');
+  const begin = useLatestRequest();
+  const cleaning = useRef(false);
+
+  // No `appName`: the view narrows by its own search box.
+  const load = useCallback(() => {
+    const current = begin();
+    setSelection(new Set());
+    setLoading(true);
+    invokeCommand('get_application_leftovers', {})
+      .then((answer) => {
+        if (current()) setCandidates(asList(answer).map(asRecord).filter(Boolean));
+      })
+      .catch((error) => {
+        if (current()) showToast(`Scan failed: ${errorText(error)}`, 'danger');
+      })
+      .finally(() => {
+        if (current()) setLoading(false);
+      });
+  }, [begin]);
+
+  useEffect(() => {
+    load();
+  }, [load]);
+
+  const shown = filterCandidates(candidates, search);
+  const chosen = useMemo(() => selectedLeftovers(candidates, selection), [candidates, selection]);
+  const selectedSize = formatBytes(chosen.reduce((sum, i) => sum + asNumber(i.size_bytes), 0));
+
+  const clean = () => {
+    if (chosen.length === 0 || cleaning.current) return;
+    cleaning.current = true;
+    invokeCommand('execute_cleanup', cleanupRequest(chosen.map((i) => i.path)))
+      .then((answer) => {
+        reportCleanup(answer, {
+          toast: (count, freed) => `Cleaned ${count} leftover items (${freed} freed)`,
+          summary: (count) => `Cleaned ${count} app leftover items`,
+        });
+        setConfirmOpen(false);
+        load();
+      })
+      .catch((error) => showToast(`Leftover cleanup failed: ${errorText(error)}`, 'danger'))
+      .finally(() => {
+        cleaning.current = false;
+      });
+  };
+
+  let body;
+  if (loading) body = <LoadingCard text="Analyzing ~/.config, ~/.cache, and ~/.local for app residue..." />;
+  else if (shown.length === 0)
+    body = (
+      <EmptyState
+        icon="leftovers"
+        title="No Application Leftovers Found"
+        description="Your configuration and cache directories are clean with no uninstalled application residue detected."
+      />
+    );
+  else
+    body = (
+      <div className="cv-groups">
+        {shown.map((candidate, index) => (
+          <CandidateCard
+            key={`${asText(candidate.app_name)}\u0000${index}`}
+            candidate={candidate}
+            selection={selection}
+            onToggleGroup={(paths) => setSelection((s) => toggleGroup(s, paths))}
+            onToggleItem={(path) => setSelection((s) => toggleKey(s, path))}
+          />
+        ))}
+      </div>
+    );
+
+  return (
+    <div className="cv-view">
+      <div className="cv-toolbar">
+        <div className="cv-search">
+          <Icon name="search" size={14} />
+          <input
+            type="text"
+            placeholder="Search candidate leftovers..."
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+          />
+        </div>
+        <div className="cv-spacer" />
+        <button type="button" className="btn btn-secondary" disabled={loading} onClick={load}>
+          <Icon name="refresh" size={14} />
+          Rescan Leftovers
+        </button>
+      </div>
+      {chosen.length > 0 && (
+        <div className="cv-selection-bar">
+          <span>
+            <strong>{chosen.length}</strong>
+            {` leftover folder(s) selected (${selectedSize})`}
+          </span>
+          <div className="cv-spacer" />
+          <button type="button" className="btn btn-secondary btn-sm" onClick={() => setSelection(new Set())}>
+            Clear Selection
+          </button>
+          <button type="button" className="btn btn-danger btn-sm" onClick={() => setConfirmOpen(true)}>
+            <Icon name="trash" size={13} />
+            {`Move to Trash (${selectedSize})`}
+          </button>
+        </div>
+      )}
+      {body}
+      <ConfirmDialog
+        isOpen={confirmOpen}
+        title="Move Leftovers to Trash"
+        message={`Are you sure you want to move ${chosen.length} selected leftover item(s) (${selectedSize}) to the system Trash?`}
+        items={chosen.map((i) => asText(i.path))}
+        confirmText="Move to Trash"
+        onConfirm={clean}
+        onCancel={() => setConfirmOpen(false)}
+      />
+    </div>
+  );
 }
