@@ -73,7 +73,7 @@ function CandidateCard({ candidate, selection, onToggleGroup, onToggleItem }) {
           </div>
         </div>
       </div>
-      <div className="cv-rows">
+      <div className="cv-rows cv-rows-compact">
         {items.map((item) => {
           const chosen = selection.has(item.path);
           return (

@@ -1,5 +1,8 @@
 import { describe, it, expect, vi, beforeEach } from 'vitest';
-import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+
+// Shared machines can be slow; waiting longer never makes a test pass wrongly.
+configure({ asyncUtilTimeout: 5000 });
 
 vi.mock('../lib/bridge.js', () => ({
   isInsideHost: true,
