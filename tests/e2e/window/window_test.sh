@@ -227,5 +227,49 @@ fi
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 
+echo "== a deep scan of a small fixture folder from the storage analyzer, against the real back end"
+o="$out/scan"
+fixture="$HOME/scan-fixture"
+mkdir -p "$fixture/sub/deeper"
+head -c 1000 /dev/zero >"$fixture/a.txt"
+head -c 3000 /dev/zero >"$fixture/sub/b.mp4"
+head -c 5000 /dev/zero >"$fixture/sub/deeper/c.zip"
+truncate -s 2M "$fixture/sub/big.iso"
+head -c 700 /dev/zero >"$fixture/.hidden"
+# The path goes into the probe as a string literal: only plain path characters.
+if [[ "$fixture" =~ ^[A-Za-z0-9/._+-]+$ ]]; then
+  sed "s|__SCAN_TARGET__|$fixture|" "$here/scan_probe.js" >"$o.probe.js"
+  VELMORA_HARNESS_SCRIPT="$o.probe.js" "$harness" >"$o.out" 2>"$o.err" &
+  pid=$!
+  if wait_for_line "$o.out" '^harness: (scan-done|probe-error)'; then
+    check "the progress panel showed the typed target" \
+      expect_equal "$(report "$o.out" panel)" "Starting analysis...|$fixture"
+    check "scan-progress events reached the page, the last one complete" \
+      expect_equal "$(report "$o.out" final-progress)" "4 files, 3 folders, 2106152 bytes, Scan complete, true"
+    check "the result shows Total Analyzed, files, folders and duration" \
+      expect_match "$(report "$o.out" totals)" '^2 MB\|4\|3\|[0-9]+\.[0-9]s$'
+    check "the largest file is listed with the back end's size text" \
+      expect_equal "$(report "$o.out" largest)" "big.iso|2.0 MB"
+    check "the category rows came from the scan" \
+      expect_equal "$(report "$o.out" categories)" "Archives:Videos:Documents:"
+    check "the completion toast shows" \
+      expect_equal "$(report "$o.out" toast)" "Storage scan completed successfully"
+    check "no error banner" expect_equal "$(report "$o.out" banner)" ""
+    check "the history lists the scan" \
+      expect_equal "$(report "$o.out" history)" "Scanned 4 files in $fixture"
+    check "the scan probe ran without error" expect_equal "$(report "$o.out" probe-error)" ""
+    # The screenshot is for people, not a check: give the window a moment to repaint first.
+    sleep 3
+    import -window root "$o.png" 2>/dev/null
+  else
+    fail "the scan probe reported"
+    sed 's/^/    /' "$o.err" | tail -20
+  fi
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+else
+  fail "fixture path '$fixture' is usable in the scan probe"
+fi
+
 echo "window e2e: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
