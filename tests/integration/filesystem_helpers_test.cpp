@@ -13,6 +13,7 @@
 #include "services/filesystem.hpp"
 #include "services/walker.hpp"
 #include "support/fixture.hpp"
+#include "util/json.hpp"
 
 using namespace velmora;
 namespace fsys = velmora::services::filesystem;
@@ -250,7 +251,7 @@ TEST(MoveToTrash, ExistenceGateAndTrashDirectory) {
   fx.write("home/doc.txt", "hello");
   // GIO reads HOME and XDG_DATA_HOME once per process; this is the only test that trashes.
   ScopedEnv home("HOME", fx / "home");
-  ScopedEnv data("XDG_DATA_HOME", fx / "home/.local/share");
+  ScopedEnv data("XDG_DATA_HOME", fx / "data");  // the trash view's rule: $XDG_DATA_HOME/Trash
 
   EXPECT_EQ(verdict(services::trash::move_to_trash(fx / "home/missing.txt")),
             "Path does not exist: " + (fx / "home/missing.txt"));
@@ -261,6 +262,17 @@ TEST(MoveToTrash, ExistenceGateAndTrashDirectory) {
 
   ASSERT_EQ(verdict(services::trash::move_to_trash(fx / "home/doc.txt")), "ok");
   EXPECT_FALSE(std::filesystem::exists(fx / "home/doc.txt"));
-  EXPECT_TRUE(std::filesystem::exists(fx / "home/.local/share/Trash/files/doc.txt"));
-  EXPECT_TRUE(std::filesystem::exists(fx / "home/.local/share/Trash/info/doc.txt.trashinfo"));
+  EXPECT_TRUE(std::filesystem::exists(fx / "data/Trash/files/doc.txt"));
+  EXPECT_TRUE(std::filesystem::exists(fx / "data/Trash/info/doc.txt.trashinfo"));
+}
+
+TEST(MoveToTrash, RefusedWhenTheDesktopTrashIsNotTheUserTrash) {
+  FixtureDir fx;
+  fx.write("home/doc.txt", "hello");
+  // GIO would take a relative XDG_DATA_HOME as it stands; the trash view ignores it.
+  auto r = velmora::test::invoke("delete_file_safely", Json{{"path", fx / "home/doc.txt"}, {"permanent", false}}.dump(),
+                                 {{"HOME", fx / "home"}, {"XDG_DATA_HOME", "relative/data"}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.error_line().rfind("Failed to move '" + (fx / "home/doc.txt") + "' to trash: ", 0), 0u) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(fx / "home/doc.txt"));
 }
