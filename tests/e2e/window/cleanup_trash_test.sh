@@ -66,11 +66,11 @@ check "the hub lists the fixture cache, chosen by default" \
 check "the item shows the cache's path" expect_equal "$(report thumb-path)" "$thumbs"
 check "the confirmation lists the item's id" expect_equal "$(report confirm-items)" '["thumb_item"]'
 check "the toast counts the removed item and the freed bytes" \
-  expect_equal "$(report cleaned-toast)" "Cleaned 1 item(s) (4 KB freed)"
+  expect_equal "$(report cleaned-toast)" "Cleaned 1 item(s) (4.0 KB freed)"
 check "the cleanup is in the activity history" \
   expect_equal "$(report history)" '[["cleanup","System cleanup removed 1 items",4096]]'
 check "the trash view shows where it came from, decoded" expect_equal "$(report trash-origin)" "$thumbs"
-check "the trash view shows its size" expect_equal "$(report trash-size)" "4 KB"
+check "the trash view shows its size" expect_equal "$(report trash-size)" "4.0 KB"
 check "the trash view shows a deletion date" \
   expect_equal "$(report trash-date | grep -cE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$')" "1"
 check "restoring says so" expect_equal "$(report restored-toast)" "Item restored to original location"
