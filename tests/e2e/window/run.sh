@@ -9,4 +9,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 out="$build/e2e-window"
 rm -rf "$out"
 mkdir -p "$out"
-exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- bash "$here/window_test.sh" "$build" "$out"
+# Every *_test.sh here, one after the other on the same virtual display and bus; fails when any fails.
+exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- bash -c '
+  status=0
+  for test in "$0"/*_test.sh; do bash "$test" "$1" "$2" || status=1; done
+  exit "$status"' "$here" "$build" "$out"
