@@ -60,11 +60,13 @@ std::vector<std::vector<std::string>> groups_of(const Json& answer, const std::s
   return out;
 }
 
-Json find(const FixtureDir& fx, const std::string& args_tail = "") {
-  auto r = invoke("find_duplicates", R"({"targetPath":")" + fx.path() + "\"" + args_tail + "}");
+Json find_in(const std::string& root, const std::string& args_tail = "") {
+  auto r = invoke("find_duplicates", R"({"targetPath":")" + root + "\"" + args_tail + "}");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return r.json();
 }
+
+Json find(const FixtureDir& fx, const std::string& args_tail = "") { return find_in(fx.path(), args_tail); }
 
 using Groups = std::vector<std::vector<std::string>>;
 
@@ -156,6 +158,31 @@ TEST(FindDuplicates, AHardLinkedFileCountsUnderItsFirstName) {
   EXPECT_EQ(groups_of(find(fx), fx.path()), Groups{expected});
 }
 
+TEST(FindDuplicates, OneFileReachedUnderTwoPathsIsNotItsOwnDuplicate) {
+  // As through a bind mount: two paths, one (device, inode). An unknown identity (inode 0)
+  // never merges files.
+  FixtureDir fx;
+  fx.write_size("a", 4000);
+  fx.write_size("b", 4000);
+  fx.write_size("c", 4000);
+  using services::hashing::SizedFile;
+  struct Case {
+    std::vector<SizedFile> files;
+    std::vector<std::vector<size_t>> expected;
+  };
+  const std::vector<Case> cases = {
+      {{{fx / "a", 4000, 1, 7}, {fx / "b", 4000, 1, 7}}, {}},
+      {{{fx / "a", 4000, 1, 7}, {fx / "b", 4000, 1, 7}, {fx / "c", 4000, 1, 8}}, {{0, 2}}},
+      {{{fx / "a", 4000, 1, 7}, {fx / "b", 4000, 2, 7}}, {{0, 1}}},
+      {{{fx / "a", 4000, 0, 0}, {fx / "b", 4000, 0, 0}}, {{0, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<size_t>> got;
+    for (const auto& g : services::hashing::group_identical_files(c.files)) got.push_back(g.members);
+    EXPECT_EQ(got, c.expected) << (&c - cases.data());
+  }
+}
+
 TEST(FindDuplicates, GroupFieldsOriginalAndHash) {
   FixtureDir fx;
   // SHA-256 of one million "a" (FIPS 180-4).
@@ -232,6 +259,14 @@ TEST(FindDuplicates, TargetsThatAreNotDirectories) {
   r = invoke("find_duplicates", R"({"targetPath":")" + (fx / "missing") + "\"}");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.error_line(), "Directory does not exist: " + (fx / "missing"));
+
+  fx.write_size("dir/a", 3000);
+  fx.write_size("dir/b", 3000);
+  fx.symlink("dir", "link");  // a target that is a link is followed
+  Groups got = groups_of(find_in(fx / "link"), fx / "link");
+  ASSERT_EQ(got.size(), 1u);
+  std::sort(got[0].begin(), got[0].end());
+  EXPECT_EQ(got[0], (std::vector<std::string>{"a", "b"}));
 
   r = invoke("find_duplicates", R"({"targetPath":5})");
   EXPECT_EQ(r.exit_code, 1);
