@@ -10,7 +10,7 @@
 
 #include "services/filesystem.hpp"
 #include "services/home.hpp"
-#include "services/nofollow_removal.hpp"
+#include "services/tree_removal.hpp"
 #include "util/text.hpp"
 
 namespace velmora::services::cleanup {
@@ -287,7 +287,7 @@ CleanupActionResult execute_safe_cleanup(std::vector<std::string> paths, bool mo
         result.errors.push_back("Failed to trash '" + path + "': " + moved.error());
         continue;
       }
-    } else if (auto removed = nofollow_removal::remove_path(path); !removed) {
+    } else if (auto removed = filesystem::remove_directory_tree(path); !removed) {
       result.errors.push_back("Failed to delete '" + path + "': " + removed.error());
       continue;
     }

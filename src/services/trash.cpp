@@ -13,7 +13,7 @@
 
 #include "services/filesystem.hpp"
 #include "services/home.hpp"
-#include "services/nofollow_removal.hpp"
+#include "services/tree_removal.hpp"
 #include "util/text.hpp"
 
 namespace velmora::services::trash {
@@ -236,14 +236,12 @@ Status restore_item_from_trash(const std::string& trash_id) {
 
 uint64_t empty_all_trash(const TrashDirs& dirs) {
   uint64_t freed = 0;
-  int files_fd = -1;
   if (exists_followed(dirs.files)) {
-    files_fd = open(dirs.files.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (files_fd >= 0) {
-      for (const auto& name : list_names(dirs.files)) {
-        uint64_t size = measure_entry(join(dirs.files, name), nullptr);
-        if (nofollow_removal::remove_entry_at(files_fd, name.c_str())) freed += size;
-      }
+    for (const auto& name : list_names(dirs.files)) {
+      const std::string entry = join(dirs.files, name);
+      uint64_t size = measure_entry(entry, nullptr);
+      // A link is removed itself; a directory is emptied without following any link inside.
+      if (filesystem::remove_directory_tree(entry)) freed += size;
     }
   }
   // A record goes only once its entry is gone, so what could not be removed can still be
@@ -252,17 +250,14 @@ uint64_t empty_all_trash(const TrashDirs& dirs) {
     for (const auto& name : list_names(dirs.info)) {
       std::string_view n = name;
       if (n.size() > kRecordSuffix.size() && n.ends_with(kRecordSuffix)) {
-        std::string entry_name(n.substr(0, n.size() - kRecordSuffix.size()));
+        std::string entry = join(dirs.files, n.substr(0, n.size() - kRecordSuffix.size()));
         struct stat st {};
-        int rc = files_fd >= 0 ? fstatat(files_fd, entry_name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
-                               : lstat(join(dirs.files, entry_name).c_str(), &st);
-        bool entry_gone = rc != 0 && errno == ENOENT;
+        bool entry_gone = lstat(entry.c_str(), &st) != 0 && errno == ENOENT;
         if (!entry_gone) continue;
       }
       unlink(join(dirs.info, name).c_str());
     }
   }
-  if (files_fd >= 0) close(files_fd);
   return freed;
 }
 

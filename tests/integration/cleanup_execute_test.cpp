@@ -1,4 +1,7 @@
 // execute_cleanup through velmora-invoke on a fixture home (the trash lands in the fixture too).
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +121,42 @@ TEST(CleanupExecution, LinkWithTrailingSlashRemovesOnlyTheLink) {
   EXPECT_EQ(j["items_removed_count"], 1) << j.dump();
   EXPECT_FALSE(exists_nofollow(fx / "home/link"));
   EXPECT_TRUE(exists_nofollow(fx / "outside/data"));
+}
+
+// Makes a directory's entries impossible to remove, also for root; false when this system
+// cannot do that (the test is then skipped).
+bool lock_directory(const std::string& dir, bool lock) {
+  if (geteuid() != 0) return chmod(dir.c_str(), lock ? 0555 : 0755) == 0;
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = lock ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return ok;
+}
+
+TEST(CleanupExecution, OneFailureDoesNotStopTheOthers) {
+  FixtureDir fx;
+  fx.write_size("home/first", 10);
+  fx.write_size("home/locked/stuck", 20);
+  fx.write_size("home/third", 30);
+  if (!lock_directory(fx / "home/locked", true)) GTEST_SKIP() << "cannot make a directory unremovable here";
+  Json j = run(fx, {{"items", {fx / "home/first", fx / "home/locked/stuck", fx / "home/third"}},
+                    {"moveToTrash", false}});
+  lock_directory(fx / "home/locked", false);
+  EXPECT_EQ(j["success"], false);
+  EXPECT_EQ(j["items_removed_count"], 2);
+  EXPECT_EQ(j["freed_bytes"], 40);
+  ASSERT_EQ(j["errors"].size(), 1u);
+  const std::string prefix = "Failed to delete '" + fx / "home/locked/stuck" + "': ";
+  EXPECT_EQ(j["errors"][0].get<std::string>().substr(0, prefix.size()), prefix) << j.dump();
+  EXPECT_TRUE(exists_nofollow(fx / "home/locked/stuck"));
+  EXPECT_FALSE(exists_nofollow(fx / "home/first"));
+  EXPECT_FALSE(exists_nofollow(fx / "home/third"));
 }
 
 }  // namespace
