@@ -38,7 +38,7 @@ class Sha256 {
   Sha256() : ctx_(EVP_MD_CTX_new()) {
     if (!ctx_ || !sha256() || EVP_DigestInit_ex(ctx_.get(), sha256(), nullptr) != 1) ok_ = false;
   }
-  // A digest in the same state as `other`: the bytes fed so far count for both.
+  // A copy in the same state: the bytes fed so far count for both.
   Sha256 clone() const {
     Sha256 copy(ctx_ ? EVP_MD_CTX_new() : nullptr);
     copy.ok_ = ok_ && copy.ctx_ && EVP_MD_CTX_copy_ex(copy.ctx_.get(), ctx_.get()) == 1;
