@@ -3,5 +3,6 @@
 (() => {
   const report = (text) => window.webkit.messageHandlers.velmoraTest.postMessage(text);
   report(`loaded ${Boolean(window.__VELMORA_INTERNALS__)}`);
+  report(`stored ${localStorage.getItem("velmora_e2e")}`);
   report("close-window");
 })();

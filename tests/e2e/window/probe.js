@@ -29,6 +29,9 @@
 
     await events.listen("navigate-to", (event) => report("event", JSON.stringify(event)));
     report("page", `${document.title}|${document.location.href}`);
+    // Read back by the next run (close_after_load.js): the page's storage outlives the process.
+    localStorage.setItem("velmora_e2e", "kept");
+    report("secure-context", String(window.isSecureContext));
     report("listening");
   } catch (error) {
     report("probe-error", String(error && error.stack ? error.stack : error));

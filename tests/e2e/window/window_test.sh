@@ -147,6 +147,7 @@ if wait_for_line "$o.out" '^harness: (listening|probe-error)'; then
   check "no new window opens" expect_equal "$(report "$o.out" window-open)" "true"
   check "the page is the embedded index.html" \
     expect_equal "$(report "$o.out" page)" "Velmora|velmora://localhost/index.html"
+  check "the page is a secure context" expect_equal "$(report "$o.out" secure-context)" "true"
   check "the probe ran without error" expect_equal "$(report "$o.out" probe-error)" ""
 else
   fail "the page reported through the bridge"
@@ -191,6 +192,8 @@ o="$out/no-tray"
 VELMORA_HARNESS_NO_TRAY=1 VELMORA_HARNESS_SCRIPT="$here/close_after_load.js" "$harness" >"$o.out" 2>"$o.err" &
 pid=$!
 check "page loads with the host globals" wait_for_line "$o.out" '^harness: loaded true$'
+check "the page's local storage kept what the previous run wrote" \
+  wait_for_line "$o.out" '^harness: stored kept$'
 wait_for_exit "$pid"
 check "closing the window exits with status 0" expect_equal "$status" "0"
 
