@@ -1,6 +1,269 @@
-import PendingView from './PendingView.jsx';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import Icon from '../widgets/Icon.jsx';
+import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
+import EmptyState from '../widgets/EmptyState.jsx';
+import { invokeCommand } from '../lib/bridge.js';
+import { recordHistory, showToast } from '../lib/store.js';
+import { formatBytes, formatDate } from '../lib/format.js';
+import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
+import { errorText, useLatestRequest } from '../lib/latestRequest.js';
+import { cleanupWarning, readCleanupAnswer } from '../lib/cleanupAnswer.js';
+import { PRESETS, groupFiles, groupsLosingEveryCopy, preselect, selectedBytes } from './DuplicatesView.select.js';
+import './LargeFilesView.css';
+import './DuplicatesView.css';
 
-// Placeholder until the view lands.
+const TARGET = '/home';
+const KiB = 1024;
+
+// The first scan uses 10 KiB, which none of these shows as chosen.
+export const SIZE_FILTERS = [
+  { label: 'All Files', kib: 0 },
+  { label: '> 1 MB', kib: 1024 },
+  { label: '> 10 MB', kib: 10240 },
+  { label: '> 50 MB', kib: 51200 },
+];
+
+function lossNote(groups) {
+  return groups === 1
+    ? 'Every copy of 1 group is selected: none of its files will remain outside the Trash.'
+    : `Every copy of ${groups} groups is selected: none of their files will remain outside the Trash.`;
+}
+
 export default function DuplicatesView() {
-  return <PendingView viewId="duplicates" />;
+  const [minKiB, setMinKiB] = useState(10);
+  const [groups, setGroups] = useState([]);
+  const [selection, setSelection] = useState(() => new Set());
+  const [loading, setLoading] = useState(false);
+  const [confirmOpen, setConfirmOpen] = useState(false);
+  const removing = useRef(false);
+  const begin = useLatestRequest();
+
+  const scan = useCallback(
+    (kib) => {
+      const isCurrent = begin();
+      setLoading(true);
+      setSelection(new Set());
+      invokeCommand('find_duplicates', { targetPath: TARGET, minSizeBytes: kib * KiB })
+        .then((answer) => {
+          if (!isCurrent()) return;
+          const found = asList(answer).filter((group) => asRecord(group) !== null);
+          setGroups(found);
+          setSelection(preselect(found));
+          if (found.length === 0) showToast('No duplicate files found in selected directory', 'info');
+        })
+        .catch((error) => {
+          if (!isCurrent()) return;
+          showToast(`Duplicate detection failed: ${errorText(error)}`, 'danger');
+        })
+        .finally(() => {
+          if (isCurrent()) setLoading(false);
+        });
+    },
+    [begin],
+  );
+
+  useEffect(() => {
+    scan(minKiB);
+  }, [scan, minKiB]);
+
+  const toggle = (path) =>
+    setSelection((prev) => {
+      const next = new Set(prev);
+      if (next.has(path)) next.delete(path);
+      else next.add(path);
+      return next;
+    });
+
+  const reveal = (file) => {
+    invokeCommand('reveal_path', { path: file.path }).catch((error) => showToast(errorText(error), 'danger'));
+  };
+
+  const confirmRemoval = () => {
+    if (selection.size === 0 || removing.current) return;
+    removing.current = true;
+    invokeCommand('execute_cleanup', { items: [...selection], moveToTrash: true })
+      .then((answer) => {
+        const { removed, freedBytes, freedReadable, failed } = readCleanupAnswer(answer);
+        // When every path failed there is nothing to report as done.
+        if (removed > 0 || failed === 0) {
+          showToast(`Cleaned ${removed} duplicate files (${freedReadable} freed)`, 'success');
+          recordHistory('cleanup', `Removed ${removed} duplicate files`, freedBytes);
+        }
+        const warning = cleanupWarning(failed);
+        if (warning) showToast(warning, 'warning');
+        setConfirmOpen(false);
+        scan(minKiB);
+      })
+      .catch((error) => showToast(`Failed to clean duplicates: ${errorText(error)}`, 'danger'))
+      .finally(() => {
+        removing.current = false;
+      });
+  };
+
+  const selectedSize = selectedBytes(groups, selection);
+  const reclaimable = groups.reduce((sum, group) => sum + asNumber(group.reclaimable_size), 0);
+  const losing = confirmOpen ? groupsLosingEveryCopy(groups, selection) : 0;
+  const question = `Are you sure you want to move ${selection.size} duplicate file(s) totaling ${formatBytes(selectedSize)} to the system Trash?`;
+  const message =
+    losing > 0 ? (
+      <>
+        {question}
+        <span className="danger-banner dup-loss-note" role="alert">
+          <Icon name="alert" size={14} />
+          <span>{lossNote(losing)}</span>
+        </span>
+      </>
+    ) : (
+      `${question} Original versions will remain intact.`
+    );
+
+  let body;
+  if (loading) {
+    body = (
+      <div className="card dup-loading">
+        <div className="dup-spinner" aria-hidden="true" />
+        <span>Analyzing file sizes and computing SHA256 checksums...</span>
+      </div>
+    );
+  } else if (groups.length === 0) {
+    body = (
+      <div className="card">
+        <EmptyState
+          icon="duplicates"
+          title="No Duplicate Files Detected"
+          description="We scanned for files with identical byte content and cryptographic hashes. No duplicates found in your directory."
+          actionText="Run Duplicate Scan"
+          onAction={() => scan(minKiB)}
+        />
+      </div>
+    );
+  } else {
+    body = groups.map((group, index) => {
+      const files = groupFiles(group);
+      return (
+        <div key={`${asText(group.hash)}\u0000${index}`} className="card dup-group">
+          <div className="dup-group-head">
+            <span className="dup-group-title">Duplicate Group #{index + 1}</span>
+            <span className="dup-group-count">
+              ({files.length} copies of {formatBytes(group.size)})
+            </span>
+            <span className="dup-group-reclaim">Reclaimable: {formatBytes(group.reclaimable_size)}</span>
+          </div>
+          <div className="dup-files">
+            {files.map((file, fileIndex) => {
+              const path = asText(file.path);
+              const picked = selection.has(path);
+              return (
+                <div key={`${path}\u0000${fileIndex}`} className={`dup-file ${picked ? 'dup-file-selected' : ''}`}>
+                  <input
+                    type="checkbox"
+                    aria-label={`Select ${path}`}
+                    checked={picked}
+                    onChange={() => toggle(path)}
+                  />
+                  <span className="dup-file-name" title={asText(file.name)}>
+                    {asText(file.name)}
+                  </span>
+                  {fileIndex === 0 && <span className="badge badge-safe dup-original">Original / First</span>}
+                  <span className="dup-file-path font-mono" title={path}>
+                    {path}
+                  </span>
+                  <span className="dup-file-date">{formatDate(file.modified)}</span>
+                  <button
+                    type="button"
+                    className="btn-icon"
+                    title="Reveal in File Manager"
+                    aria-label="Reveal in File Manager"
+                    onClick={() => reveal(file)}
+                  >
+                    <Icon name="external" size={15} />
+                  </button>
+                </div>
+              );
+            })}
+          </div>
+        </div>
+      );
+    });
+  }
+
+  return (
+    <div className="ff-view">
+      <div className="card ff-toolbar">
+        <span className="ff-label">Size Filter:</span>
+        <div className="ff-group">
+          {SIZE_FILTERS.map((choice) => (
+            <button
+              key={choice.kib}
+              type="button"
+              className={`btn btn-sm ${minKiB === choice.kib ? 'btn-primary' : 'btn-secondary'}`}
+              aria-pressed={minKiB === choice.kib}
+              onClick={() => setMinKiB(choice.kib)}
+            >
+              {choice.label}
+            </button>
+          ))}
+        </div>
+        <button
+          type="button"
+          className="btn btn-secondary btn-sm ff-push"
+          disabled={loading}
+          onClick={() => scan(minKiB)}
+        >
+          <Icon name="refresh" size={14} />
+          Scan for Duplicates
+        </button>
+      </div>
+
+      {groups.length > 0 && (
+        <div className="card dup-summary">
+          <div className="dup-summary-text">
+            <div className="dup-summary-title">
+              Found {groups.length} duplicate groups
+            </div>
+            <div className="dup-summary-line">
+              Total reclaimable: <span className="dup-reclaimable">{formatBytes(reclaimable)}</span>
+              {' • Selected: '}
+              <span className="dup-selected">{formatBytes(selectedSize)}</span>
+              {` (${selection.size} files)`}
+            </div>
+          </div>
+          <div className="ff-group ff-push">
+            <span className="ff-label">Select:</span>
+            <button type="button" className="btn btn-secondary btn-sm" onClick={() => setSelection(PRESETS.keepFirst(groups))}>
+              Duplicates (Keep 1)
+            </button>
+            <button type="button" className="btn btn-secondary btn-sm" onClick={() => setSelection(PRESETS.keepNewest(groups))}>
+              Keep Newest
+            </button>
+            <button type="button" className="btn btn-secondary btn-sm" onClick={() => setSelection(PRESETS.keepOldest(groups))}>
+              Keep Oldest
+            </button>
+            <button
+              type="button"
+              className="btn btn-danger btn-sm"
+              disabled={selection.size === 0}
+              onClick={() => setConfirmOpen(true)}
+            >
+              <Icon name="trash" size={14} />
+              Trash Selected ({formatBytes(selectedSize)})
+            </button>
+          </div>
+        </div>
+      )}
+
+      {body}
+
+      <ConfirmDialog
+        isOpen={confirmOpen}
+        title="Move Duplicates to Trash"
+        message={message}
+        items={[...selection]}
+        danger={losing > 0}
+        confirmText="Move to Trash"
+        onConfirm={confirmRemoval}
+        onCancel={() => setConfirmOpen(false)}
+      />
+    </div>
+  );
 }

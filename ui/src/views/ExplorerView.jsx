@@ -1,6 +1,272 @@
-import PendingView from './PendingView.jsx';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import Icon from '../widgets/Icon.jsx';
+import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
+import { invokeCommand } from '../lib/bridge.js';
+import { showToast } from '../lib/store.js';
+import { formatBytes, formatDate } from '../lib/format.js';
+import { asList, asRecord, asText } from '../lib/shape.js';
+import { errorText, useLatestRequest } from '../lib/latestRequest.js';
+import { breadcrumbs, nextSort, visibleEntries } from './ExplorerView.sort.js';
+import './ExplorerView.css';
 
-// Placeholder until the view lands.
+const START_PATH = '/home';
+
+const COLUMNS = [
+  { label: 'Name', key: 'name' },
+  { label: 'Type', key: null },
+  { label: 'Size', key: 'size' },
+  { label: 'Modified', key: 'date' },
+];
+
+async function copyText(text) {
+  if (typeof navigator === 'undefined' || !navigator.clipboard?.writeText) {
+    throw new Error('clipboard unavailable');
+  }
+  await navigator.clipboard.writeText(text);
+}
+
 export default function ExplorerView() {
-  return <PendingView viewId="explorer" />;
+  const [pathInput, setPathInput] = useState(START_PATH);
+  const [listing, setListing] = useState(null);
+  const [loading, setLoading] = useState(false);
+  const [filter, setFilter] = useState('');
+  const [sort, setSort] = useState({ key: 'size', ascending: false });
+  const [pending, setPending] = useState(null);
+  const removing = useRef(false);
+  const begin = useLatestRequest();
+
+  const load = useCallback(
+    (path) => {
+      const isCurrent = begin();
+      setLoading(true);
+      invokeCommand('list_directory', { path })
+        .then((answer) => {
+          if (!isCurrent()) return;
+          const record = asRecord(answer);
+          setListing(record);
+          if (record && typeof record.current_path === 'string') setPathInput(record.current_path);
+        })
+        .catch((error) => {
+          if (!isCurrent()) return;
+          showToast(`Error reading directory: ${errorText(error)}`, 'danger');
+        })
+        .finally(() => {
+          if (isCurrent()) setLoading(false);
+        });
+    },
+    [begin],
+  );
+
+  useEffect(() => {
+    load(START_PATH);
+  }, [load]);
+
+  const entries = useMemo(
+    () => visibleEntries(asList(listing?.items), filter, sort.key, sort.ascending),
+    [listing, filter, sort],
+  );
+
+  const parentPath = asText(listing?.parent_path);
+  const crumbs = breadcrumbs(listing?.current_path);
+
+  const openEntry = (item) => {
+    if (item.is_dir === true) {
+      load(item.path);
+      return;
+    }
+    invokeCommand('open_file', { path: item.path }).catch((error) =>
+      showToast(`Could not open item: ${errorText(error)}`, 'danger'),
+    );
+  };
+
+  const reveal = (item) => {
+    invokeCommand('reveal_path', { path: item.path }).catch((error) =>
+      showToast(`Could not reveal path: ${errorText(error)}`, 'danger'),
+    );
+  };
+
+  const copyPath = (item) => {
+    copyText(asText(item.path)).then(
+      () => showToast('Path copied to clipboard', 'info'),
+      () => showToast('Could not copy the path to the clipboard', 'danger'),
+    );
+  };
+
+  const confirmRemoval = () => {
+    if (!pending || removing.current) return;
+    removing.current = true;
+    invokeCommand('delete_file_safely', { path: pending.path, permanent: false })
+      .then(() => {
+        showToast('Item moved to Trash', 'success');
+        setPending(null);
+        load(pathInput);
+      })
+      .catch((error) => {
+        showToast(`Operation failed: ${errorText(error)}`, 'danger');
+        setPending(null);
+      })
+      .finally(() => {
+        removing.current = false;
+      });
+  };
+
+  let body;
+  if (loading) {
+    body = (
+      <tr>
+        <td colSpan={5} className="fx-note">
+          Loading directory contents...
+        </td>
+      </tr>
+    );
+  } else if (entries.length === 0) {
+    body = (
+      <tr>
+        <td colSpan={5} className="fx-note">
+          This folder is empty.
+        </td>
+      </tr>
+    );
+  } else {
+    body = entries.map((item, index) => {
+      const isDir = item.is_dir === true;
+      const name = asText(item.name);
+      return (
+        <tr key={`${asText(item.path)}\u0000${index}`}>
+          <td className="fx-name-cell">
+            <button
+              type="button"
+              className={`fx-name ${isDir ? 'fx-name-dir' : ''}`}
+              title={asText(item.path)}
+              onClick={() => openEntry(item)}
+            >
+              <Icon
+                name={isDir ? 'folder' : 'file'}
+                size={16}
+                color={isDir ? 'var(--accent)' : 'var(--text-muted)'}
+              />
+              <span className="fx-ellipsis">{name}</span>
+            </button>
+          </td>
+          <td>{asText(item.category)}</td>
+          <td className="font-mono">{isDir ? '—' : formatBytes(item.size)}</td>
+          <td>{formatDate(item.modified)}</td>
+          <td className="fx-actions">
+            <button type="button" className="btn-icon" title="Reveal in OS File Manager" aria-label="Reveal in OS File Manager" onClick={() => reveal(item)}>
+              <Icon name="external" size={15} />
+            </button>
+            <button type="button" className="btn-icon" title="Copy Path" aria-label="Copy Path" onClick={() => copyPath(item)}>
+              <Icon name="copy" size={15} />
+            </button>
+            <button type="button" className="btn-icon fx-trash" title="Move to Trash" aria-label="Move to Trash" onClick={() => setPending(item)}>
+              <Icon name="trash" size={15} />
+            </button>
+          </td>
+        </tr>
+      );
+    });
+  }
+
+  return (
+    <div className="fx-view">
+      <div className="card fx-toolbar">
+        <button
+          type="button"
+          className="btn btn-secondary btn-sm"
+          title="Parent Directory"
+          disabled={parentPath === '' || loading}
+          onClick={() => load(parentPath)}
+        >
+          ↑ Parent
+        </button>
+        <input
+          className="font-mono fx-path"
+          aria-label="Path"
+          spellCheck={false}
+          value={pathInput}
+          onChange={(e) => setPathInput(e.target.value)}
+          onKeyDown={(e) => {
+            if (e.key === 'Enter') load(pathInput);
+          }}
+        />
+        <div className="fx-filter">
+          <Icon name="search" size={14} color="var(--text-muted)" />
+          <input
+            placeholder="Filter items..."
+            aria-label="Filter items"
+            value={filter}
+            onChange={(e) => setFilter(e.target.value)}
+          />
+        </div>
+        <button
+          type="button"
+          className="btn-icon"
+          title="Refresh"
+          aria-label="Refresh"
+          disabled={loading}
+          onClick={() => load(pathInput)}
+        >
+          <Icon name="refresh" size={16} />
+        </button>
+      </div>
+
+      {crumbs.length > 0 && (
+        <nav className="fx-crumbs" aria-label="Breadcrumbs">
+          {crumbs.map((crumb, i) => {
+            const last = i === crumbs.length - 1;
+            return (
+              <span key={crumb.path} className="fx-crumb">
+                {i > 1 && <Icon name="chevron-right" size={12} color="var(--text-muted)" />}
+                <button
+                  type="button"
+                  className={`fx-crumb-button ${last ? 'fx-crumb-current' : ''}`}
+                  disabled={last || loading}
+                  onClick={() => load(crumb.path)}
+                >
+                  {crumb.label}
+                </button>
+              </span>
+            );
+          })}
+        </nav>
+      )}
+
+      <div className="card fx-table-card">
+        <table className="data-table fx-table">
+          <thead>
+            <tr>
+              {COLUMNS.map((col) => (
+                <th key={col.label} className={`fx-col-${col.label.toLowerCase()}`}>
+                  {col.key ? (
+                    <button
+                      type="button"
+                      className="fx-sort"
+                      onClick={() => setSort((s) => nextSort(s, col.key))}
+                    >
+                      {col.label}
+                      {sort.key === col.key ? (sort.ascending ? ' ↑' : ' ↓') : ''}
+                    </button>
+                  ) : (
+                    col.label
+                  )}
+                </th>
+              ))}
+              <th className="fx-col-actions">Actions</th>
+            </tr>
+          </thead>
+          <tbody>{body}</tbody>
+        </table>
+      </div>
+
+      <ConfirmDialog
+        isOpen={pending !== null}
+        title="Move Item to Trash"
+        message="Are you sure you want to move to Trash this item?"
+        items={pending ? [asText(pending.path)] : []}
+        confirmText="Move to Trash"
+        onConfirm={confirmRemoval}
+        onCancel={() => setPending(null)}
+      />
+    </div>
+  );
 }

@@ -1,6 +1,240 @@
-import PendingView from './PendingView.jsx';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import Icon from '../widgets/Icon.jsx';
+import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
+import EmptyState from '../widgets/EmptyState.jsx';
+import { invokeCommand } from '../lib/bridge.js';
+import { showToast } from '../lib/store.js';
+import { formatBytes, formatDate } from '../lib/format.js';
+import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
+import { errorText, useLatestRequest } from '../lib/latestRequest.js';
+import { cleanupWarning, readCleanupAnswer } from '../lib/cleanupAnswer.js';
+import './LargeFilesView.css';
 
-// Placeholder until the view lands.
+const TARGET = '/home';
+const MiB = 1048576;
+
+export const SIZE_PRESETS = [
+  { label: '> 100 MB', mib: 100 },
+  { label: '> 500 MB', mib: 500 },
+  { label: '> 1 GB', mib: 1024 },
+  { label: '> 5 GB', mib: 5120 },
+];
+export const LIMITS = [25, 50, 100];
+
+// "5 GB" from 5120 MiB, "500 MB" from 500.
+export function minimumText(mib) {
+  return mib >= 1024 ? `${mib / 1024} GB` : `${mib} MB`;
+}
+
 export default function LargeFilesView() {
-  return <PendingView viewId="large-files" />;
+  const [minMiB, setMinMiB] = useState(100);
+  const [limit, setLimit] = useState(50);
+  const [results, setResults] = useState([]);
+  const [selection, setSelection] = useState(() => new Set());
+  const [loading, setLoading] = useState(false);
+  const [confirmOpen, setConfirmOpen] = useState(false);
+  const removing = useRef(false);
+  const begin = useLatestRequest();
+
+  const load = useCallback(
+    (mib, rows) => {
+      const isCurrent = begin();
+      setLoading(true);
+      setSelection(new Set());
+      invokeCommand('get_large_files', { targetPath: TARGET, minSizeBytes: mib * MiB, limit: rows })
+        .then((answer) => {
+          if (!isCurrent()) return;
+          setResults(asList(answer).filter((item) => asRecord(item) !== null));
+        })
+        .catch((error) => {
+          if (!isCurrent()) return;
+          showToast(`Scan failed: ${errorText(error)}`, 'danger');
+        })
+        .finally(() => {
+          if (isCurrent()) setLoading(false);
+        });
+    },
+    [begin],
+  );
+
+  useEffect(() => {
+    load(minMiB, limit);
+    // Every change of the minimum or the limit loads at once.
+  }, [load, minMiB, limit]);
+
+  const selectedItems = useMemo(() => results.filter((item) => selection.has(item.path)), [results, selection]);
+  const selectedBytes = selectedItems.reduce((sum, item) => sum + asNumber(item.size), 0);
+  const allSelected = results.length > 0 && results.every((item) => selection.has(item.path));
+
+  const toggle = (path) =>
+    setSelection((prev) => {
+      const next = new Set(prev);
+      if (next.has(path)) next.delete(path);
+      else next.add(path);
+      return next;
+    });
+
+  const toggleAll = () => setSelection(allSelected ? new Set() : new Set(results.map((item) => item.path)));
+
+  const reveal = (item) => {
+    invokeCommand('reveal_path', { path: item.path }).catch((error) => showToast(errorText(error), 'danger'));
+  };
+
+  const confirmRemoval = () => {
+    if (selection.size === 0 || removing.current) return;
+    removing.current = true;
+    invokeCommand('execute_cleanup', { items: [...selection], moveToTrash: true })
+      .then((answer) => {
+        const { removed, failed } = readCleanupAnswer(answer);
+        if (removed > 0 || failed === 0) showToast(`Moved ${removed} items to Trash`, 'success');
+        const warning = cleanupWarning(failed);
+        if (warning) showToast(warning, 'warning');
+        setConfirmOpen(false);
+        load(minMiB, limit);
+      })
+      .catch((error) => showToast(`Failed to move files: ${errorText(error)}`, 'danger'))
+      .finally(() => {
+        removing.current = false;
+      });
+  };
+
+  const rows = loading ? (
+    <tr>
+      <td colSpan={6} className="ff-note">
+        Scanning for large files...
+      </td>
+    </tr>
+  ) : (
+    results.map((item, index) => {
+      const path = asText(item.path);
+      const picked = selection.has(item.path);
+      return (
+        <tr key={`${path}\u0000${index}`} className={picked ? 'ff-row-selected' : ''}>
+          <td className="ff-col-check">
+            <input
+              type="checkbox"
+              aria-label={`Select ${asText(item.name)}`}
+              checked={picked}
+              onChange={() => toggle(item.path)}
+            />
+          </td>
+          <td className="ff-file">
+            <div className="ff-file-name" title={asText(item.name)}>
+              {asText(item.name)}
+            </div>
+            <div className="ff-file-path font-mono" title={path}>
+              {path}
+            </div>
+          </td>
+          <td>{asText(item.category)}</td>
+          <td className="font-mono">{asText(item.readable_size, formatBytes(item.size))}</td>
+          <td>{formatDate(item.modified)}</td>
+          <td className="ff-col-action">
+            <button
+              type="button"
+              className="btn-icon"
+              title="Reveal in File Manager"
+              aria-label="Reveal in File Manager"
+              onClick={() => reveal(item)}
+            >
+              <Icon name="external" size={15} />
+            </button>
+          </td>
+        </tr>
+      );
+    })
+  );
+
+  return (
+    <div className="ff-view">
+      <div className="card ff-toolbar">
+        <span className="ff-label">Minimum Size:</span>
+        <div className="ff-group">
+          {SIZE_PRESETS.map((preset) => (
+            <button
+              key={preset.mib}
+              type="button"
+              className={`btn btn-sm ${minMiB === preset.mib ? 'btn-primary' : 'btn-secondary'}`}
+              aria-pressed={minMiB === preset.mib}
+              onClick={() => setMinMiB(preset.mib)}
+            >
+              {preset.label}
+            </button>
+          ))}
+        </div>
+        <span className="ff-label">Show:</span>
+        <select aria-label="Show" value={limit} onChange={(e) => setLimit(Number(e.target.value))}>
+          {LIMITS.map((n) => (
+            <option key={n} value={n}>
+              Top {n}
+            </option>
+          ))}
+        </select>
+        <button
+          type="button"
+          className="btn btn-secondary btn-sm ff-push"
+          disabled={loading}
+          onClick={() => load(minMiB, limit)}
+        >
+          <Icon name="refresh" size={14} />
+          Refresh
+        </button>
+      </div>
+
+      {selection.size > 0 && (
+        <div className="ff-selection-bar">
+          <span>
+            <strong>{selection.size}</strong>
+            {' file(s) selected ('}
+            {formatBytes(selectedBytes)})
+          </span>
+          <div className="ff-group ff-push">
+            <button type="button" className="btn btn-secondary btn-sm" onClick={() => setSelection(new Set())}>
+              Clear
+            </button>
+            <button type="button" className="btn btn-danger btn-sm" onClick={() => setConfirmOpen(true)}>
+              <Icon name="trash" size={14} />
+              Move to Trash
+            </button>
+          </div>
+        </div>
+      )}
+
+      <div className="card ff-table-card">
+        {!loading && results.length === 0 ? (
+          <EmptyState
+            icon="large-files"
+            title="No Large Files Found"
+            description={`No files larger than ${minimumText(minMiB)} found in ${TARGET}.`}
+          />
+        ) : (
+          <table className="data-table ff-table">
+            <thead>
+              <tr>
+                <th className="ff-col-check">
+                  <input type="checkbox" aria-label="Select all" checked={allSelected} onChange={toggleAll} />
+                </th>
+                <th>File Name</th>
+                <th className="ff-col-category">Category</th>
+                <th className="ff-col-size">Size</th>
+                <th className="ff-col-date">Modified</th>
+                <th className="ff-col-action">Action</th>
+              </tr>
+            </thead>
+            <tbody>{rows}</tbody>
+          </table>
+        )}
+      </div>
+
+      <ConfirmDialog
+        isOpen={confirmOpen}
+        title="Move Selected Large Files to Trash"
+        message={`Are you sure you want to move ${selection.size} large file(s) totaling ${formatBytes(selectedBytes)} to the system Trash?`}
+        items={selectedItems}
+        confirmText="Move to Trash"
+        onConfirm={confirmRemoval}
+        onCancel={() => setConfirmOpen(false)}
+      />
+    </div>
+  );
 }

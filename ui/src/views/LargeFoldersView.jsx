@@ -1,6 +1,137 @@
-import PendingView from './PendingView.jsx';
+import { useCallback, useEffect, useState } from 'react';
+import Icon from '../widgets/Icon.jsx';
+import EmptyState from '../widgets/EmptyState.jsx';
+import { invokeCommand } from '../lib/bridge.js';
+import { showToast } from '../lib/store.js';
+import { formatBytes } from '../lib/format.js';
+import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
+import { errorText, useLatestRequest } from '../lib/latestRequest.js';
+import './LargeFilesView.css';
 
-// Placeholder until the view lands.
+const START_PATH = '/home';
+const LIMIT = 50;
+
 export default function LargeFoldersView() {
-  return <PendingView viewId="large-folders" />;
+  const [location, setLocation] = useState(START_PATH);
+  const [results, setResults] = useState([]);
+  const [loading, setLoading] = useState(false);
+  const begin = useLatestRequest();
+
+  // The location moves only when the folder's answer arrives: a failed
+  // listing leaves the user where they were.
+  const load = useCallback(
+    (folder) => {
+      const isCurrent = begin();
+      setLoading(true);
+      invokeCommand('get_large_folders', { targetPath: folder, limit: LIMIT })
+        .then((answer) => {
+          if (!isCurrent()) return;
+          setResults(asList(answer).filter((item) => asRecord(item) !== null));
+          setLocation(folder);
+        })
+        .catch((error) => {
+          if (!isCurrent()) return;
+          showToast(`Scan failed: ${errorText(error)}`, 'danger');
+        })
+        .finally(() => {
+          if (isCurrent()) setLoading(false);
+        });
+    },
+    [begin],
+  );
+
+  useEffect(() => {
+    load(START_PATH);
+  }, [load]);
+
+  const reveal = (item) => {
+    invokeCommand('reveal_path', { path: item.path }).catch((error) => showToast(errorText(error), 'danger'));
+  };
+
+  const rows = loading ? (
+    <tr>
+      <td colSpan={5} className="ff-note">
+        Calculating folder sizes...
+      </td>
+    </tr>
+  ) : (
+    results.map((item, index) => {
+      const path = asText(item.path);
+      return (
+        <tr key={`${path}\u0000${index}`}>
+          <td>
+            <button type="button" className="ff-folder" onClick={() => load(path)}>
+              <Icon name="folder" size={18} color="var(--accent)" />
+              <span className="ff-folder-text">
+                <span className="ff-file-name" title={asText(item.name)}>
+                  {asText(item.name)}
+                </span>
+                <span className="ff-file-path font-mono" title={path}>
+                  {path}
+                </span>
+              </span>
+            </button>
+          </td>
+          <td className="font-mono">{asNumber(item.file_count).toLocaleString()}</td>
+          <td className="font-mono">{asNumber(item.folder_count).toLocaleString()}</td>
+          <td className="font-mono">{asText(item.readable_size, formatBytes(item.size))}</td>
+          <td className="ff-col-actions">
+            <button type="button" className="btn btn-secondary btn-sm" onClick={() => load(path)}>
+              Explore
+            </button>
+            <button
+              type="button"
+              className="btn-icon"
+              title="Reveal in File Manager"
+              aria-label="Reveal in File Manager"
+              onClick={() => reveal(item)}
+            >
+              <Icon name="external" size={15} />
+            </button>
+          </td>
+        </tr>
+      );
+    })
+  );
+
+  return (
+    <div className="ff-view">
+      <div className="card ff-toolbar">
+        <span className="ff-label">Location:</span>
+        <span className="ff-location">{location}</span>
+        <button
+          type="button"
+          className="btn btn-secondary btn-sm ff-push"
+          disabled={loading}
+          onClick={() => load(location)}
+        >
+          <Icon name="refresh" size={14} />
+          Refresh
+        </button>
+      </div>
+
+      <div className="card ff-table-card">
+        {!loading && results.length === 0 ? (
+          <EmptyState
+            icon="folder"
+            title="No Folders Found"
+            description={`No subdirectories found in ${location}.`}
+          />
+        ) : (
+          <table className="data-table ff-table">
+            <thead>
+              <tr>
+                <th>Folder Name</th>
+                <th className="ff-col-count">Files</th>
+                <th className="ff-col-count">Subfolders</th>
+                <th className="ff-col-size">Total Size</th>
+                <th className="ff-col-actions">Actions</th>
+              </tr>
+            </thead>
+            <tbody>{rows}</tbody>
+          </table>
+        )}
+      </div>
+    </div>
+  );
 }

@@ -1,0 +1,252 @@
+import { describe, it, expect, vi, beforeEach } from 'vitest';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import ExplorerView from './ExplorerView.jsx';
+import { breadcrumbs, nextSort, visibleEntries } from './ExplorerView.sort.js';
+import { invokeCommand } from '../lib/bridge.js';
+import { getAppState, resetAppState } from '../lib/store.js';
+import { createFakeBridge } from '../test/fakeBridge.js';
+
+vi.mock('../lib/bridge.js', () => ({ invokeCommand: vi.fn() }));
+
+const bridge = createFakeBridge();
+const toasts = () => getAppState().notifications.map((t) => [t.type, t.message]);
+
+const item = (name, isDir, size, modified, category = isDir ? 'Folder' : 'Other') => ({
+  path: `/home/u/${name}`, name, size, is_dir: isDir, modified, extension: null, category, mime_type: null,
+});
+const ITEMS = [
+  item('docs', true, 4096, 1700000000),
+  item('Music', true, 4096, 1600000000),
+  item('zeta.iso', false, 5000, 1650000000, 'Archives'),
+  item('Beta.png', false, 3000, 1710000000, 'Pictures'),
+  item('alpha.txt', false, 100, null, 'Documents'),
+];
+const listing = (path, items = ITEMS, parent = '/home') => ({ current_path: path, parent_path: parent, total_size: 0, items });
+
+describe('explorer order', () => {
+  const names = (key, ascending, filter = '') => visibleEntries(ITEMS, filter, key, ascending).map((e) => e.name);
+  it.each([
+    ['size', false, '', ['docs', 'Music', 'zeta.iso', 'Beta.png', 'alpha.txt']],
+    ['size', true, '', ['docs', 'Music', 'alpha.txt', 'Beta.png', 'zeta.iso']],
+    ['name', true, '', ['docs', 'Music', 'alpha.txt', 'Beta.png', 'zeta.iso']],
+    ['name', false, '', ['Music', 'docs', 'zeta.iso', 'Beta.png', 'alpha.txt']],
+    ['date', false, '', ['docs', 'Music', 'Beta.png', 'zeta.iso', 'alpha.txt']],
+    ['date', true, '', ['Music', 'docs', 'alpha.txt', 'zeta.iso', 'Beta.png']],
+    ['size', false, 'A', ['zeta.iso', 'Beta.png', 'alpha.txt']],
+    ['name', true, 'MUS', ['Music']],
+    ['name', true, 'nothing', []],
+  ])('%s ascending=%s filter %j', (key, ascending, filter, expected) => {
+    expect(names(key, ascending, filter)).toEqual(expected);
+  });
+
+  it('skips entries that are not records', () => {
+    expect(visibleEntries([null, 3, item('a', false, 1, 1)], '', 'name', true)).toHaveLength(1);
+  });
+
+  it.each([
+    [{ key: 'size', ascending: false }, 'name', { key: 'name', ascending: true }],
+    [{ key: 'name', ascending: true }, 'name', { key: 'name', ascending: false }],
+    [{ key: 'name', ascending: false }, 'size', { key: 'size', ascending: false }],
+    [{ key: 'size', ascending: false }, 'size', { key: 'size', ascending: true }],
+    [{ key: 'name', ascending: true }, 'date', { key: 'date', ascending: false }],
+    [{ key: 'date', ascending: false }, 'date', { key: 'date', ascending: true }],
+  ])('from %j a click on %s gives %j', (from, clicked, to) => {
+    expect(nextSort(from, clicked)).toEqual(to);
+  });
+
+  it.each([
+    ['/', ['/']],
+    ['/home/u/', ['/', '/home', '/home/u']],
+    ['/home//u', ['/', '/home', '/home/u']],
+    ['docs', ['docs']],
+    ['', []],
+    [null, []],
+  ])('crumbs of %j', (path, paths) => {
+    expect(breadcrumbs(path).map((c) => c.path)).toEqual(paths);
+  });
+});
+
+describe('ExplorerView', () => {
+  beforeEach(() => {
+    localStorage.clear();
+    resetAppState();
+    bridge.reset();
+    invokeCommand.mockImplementation(bridge.invoke);
+    bridge.on('list_directory', ({ path }) => listing(path, ITEMS, path === '/' ? null : '/'));
+  });
+
+  const rowNames = () =>
+    screen.getAllByRole('row').slice(1).map((row) => within(row).getAllByRole('cell')[0].textContent);
+  const pathBox = () => screen.getByRole('textbox', { name: 'Path' });
+
+  it('lists /home on mount, largest first with folders first', async () => {
+    render(<ExplorerView />);
+    await screen.findByText('zeta.iso');
+    expect(bridge.argsOf('list_directory')).toEqual([{ path: '/home' }]);
+    expect(rowNames()).toEqual(['docs', 'Music', 'zeta.iso', 'Beta.png', 'alpha.txt']);
+    expect(screen.getByRole('button', { name: 'Size ↓' })).toBeTruthy();
+    const alpha = screen.getByText('alpha.txt').closest('tr');
+    expect(within(alpha).getAllByRole('cell').map((c) => c.textContent).slice(1, 4)).toEqual(['Documents', '100 B', '—']);
+    const docs = screen.getByText('docs').closest('tr');
+    expect(within(docs).getAllByRole('cell')[2].textContent).toBe('—');
+  });
+
+  it('"Name" twice sorts Z to A with folders still first; Modified starts newest first', async () => {
+    render(<ExplorerView />);
+    await screen.findByText('zeta.iso');
+    fireEvent.click(screen.getByRole('button', { name: 'Size ↓' }));
+    expect(screen.getByRole('button', { name: 'Size ↑' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Name' }));
+    expect(screen.getByRole('button', { name: 'Name ↑' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Size' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Name ↑' }));
+    expect(screen.getByRole('button', { name: 'Name ↓' })).toBeTruthy();
+    expect(rowNames()).toEqual(['Music', 'docs', 'zeta.iso', 'Beta.png', 'alpha.txt']);
+    fireEvent.click(screen.getByRole('button', { name: 'Modified' }));
+    expect(rowNames()).toEqual(['docs', 'Music', 'Beta.png', 'zeta.iso', 'alpha.txt']);
+  });
+
+  it('a filter with no match shows "This folder is empty."', async () => {
+    render(<ExplorerView />);
+    await screen.findByText('zeta.iso');
+    fireEvent.change(screen.getByPlaceholderText('Filter items...'), { target: { value: 'ALPHA' } });
+    expect(rowNames()).toEqual(['alpha.txt']);
+    fireEvent.change(screen.getByPlaceholderText('Filter items...'), { target: { value: 'qqq' } });
+    expect(screen.getByText('This folder is empty.')).toBeTruthy();
+  });
+
+  it('at "/" the parent button is disabled; elsewhere it lists the parent', async () => {
+    render(<ExplorerView />);
+    await screen.findByText('zeta.iso');
+    const parent = screen.getByRole('button', { name: '↑ Parent' });
+    expect(parent.disabled).toBe(false);
+    fireEvent.click(parent);
+    await waitFor(() => expect(pathBox().value).toBe('/'));
+    expect(bridge.argsOf('list_directory').at(-1)).toEqual({ path: '/' });
+    expect(screen.getByRole('button', { name: '↑ Parent' }).disabled).toBe(true);
+  });
+
+  it('Enter and refresh list the typed path; a directory click and a crumb list theirs', async () => {
+    render(<ExplorerView />);
+    await screen.findByText('zeta.iso');
+    fireEvent.change(pathBox(), { target: { value: '/var/tmp' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Refresh' }));
+    await waitFor(() => expect(bridge.argsOf('list_directory').at(-1)).toEqual({ path: '/var/tmp' }));
+    await screen.findByText('zeta.iso');
+    fireEvent.change(pathBox(), { target: { value: '/srv' } });
+    fireEvent.keyDown(pathBox(), { key: 'Enter' });
+    await waitFor(() => expect(pathBox().value).toBe('/srv'));
+    fireEvent.click(await screen.findByText('docs'));
+    await waitFor(() => expect(pathBox().value).toBe('/home/u/docs'));
+    const crumbs = screen.getByRole('navigation', { name: 'Breadcrumbs' });
+    fireEvent.click(within(crumbs).getByRole('button', { name: 'home' }));
+    await waitFor(() => expect(pathBox().value).toBe('/home'));
+    expect(within(crumbs).getByRole('button', { name: 'home' }).disabled).toBe(true);
+  });
+
+  it('a refused listing keeps the previous one and the typed text', async () => {
+    render(<ExplorerView />);
+    await screen.findByText('zeta.iso');
+    bridge.fail('list_directory', "Directory '/nope' does not exist");
+    fireEvent.change(pathBox(), { target: { value: '/nope' } });
+    fireEvent.keyDown(pathBox(), { key: 'Enter' });
+    await waitFor(() => expect(toasts()).toEqual([['danger', "Error reading directory: Directory '/nope' does not exist"]]));
+    expect(pathBox().value).toBe('/nope');
+    expect(screen.getByText('zeta.iso')).toBeTruthy();
+  });
+
+  it('an answer that is not a listing shows an empty folder', async () => {
+    bridge.on('list_directory', []);
+    render(<ExplorerView />);
+    expect(await screen.findByText('This folder is empty.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: '↑ Parent' }).disabled).toBe(true);
+  });
+
+  it.each([
+    ['answer', (held) => held.resolve(listing('/home'))],
+    ['rejection', (held) => held.reject('Permission denied or read error: late')],
+  ])('the latest request wins: an older %s arriving last is dropped', async (_kind, settle) => {
+    bridge.hold('list_directory');
+    render(<ExplorerView />);
+    fireEvent.change(pathBox(), { target: { value: '/newer' } });
+    fireEvent.keyDown(pathBox(), { key: 'Enter' });
+    const [first, second] = bridge.waiting('list_directory');
+    expect(screen.getByText('Loading directory contents...')).toBeTruthy();
+    await act(async () => second.resolve(listing('/newer', [item('new.txt', false, 1, 1)])));
+    expect(screen.getByText('new.txt')).toBeTruthy();
+    await act(async () => settle(first));
+    expect(pathBox().value).toBe('/newer');
+    expect(screen.getByText('new.txt')).toBeTruthy();
+    expect(screen.queryByText('zeta.iso')).toBeNull();
+    expect(toasts()).toEqual([]);
+  });
+
+  it('an older answer arriving first does not end the newer loading', async () => {
+    bridge.hold('list_directory');
+    render(<ExplorerView />);
+    fireEvent.keyDown(pathBox(), { key: 'Enter' });
+    const [first] = bridge.waiting('list_directory');
+    await act(async () => first.resolve(listing('/home')));
+    expect(screen.getByText('Loading directory contents...')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Refresh' }).disabled).toBe(true);
+  });
+
+  it.each([
+    ['open_file', 'a file name', (r) => fireEvent.click(within(r).getByText('alpha.txt')), 'Could not open item: Failed to open item: gone'],
+    ['reveal_path', 'reveal', (r) => fireEvent.click(within(r).getByTitle('Reveal in OS File Manager')), 'Could not reveal path: Failed to reveal directory: gone'],
+  ])('%s refused (%s) shows its toast', async (cmd, _what, act_, text) => {
+    bridge.fail(cmd, text.slice(text.indexOf(': ') + 2));
+    render(<ExplorerView />);
+    const row = (await screen.findByText('alpha.txt')).closest('tr');
+    act_(row);
+    await waitFor(() => expect(toasts()).toEqual([['danger', text]]));
+    expect(bridge.argsOf(cmd)).toEqual([{ path: '/home/u/alpha.txt' }]);
+  });
+
+  it.each([
+    ['written', () => Promise.resolve(), [['info', 'Path copied to clipboard']]],
+    ['refused', () => Promise.reject(new Error('denied')), [['danger', 'Could not copy the path to the clipboard']]],
+  ])('copy path %s', async (_name, writeText, expected) => {
+    const spy = vi.fn(writeText);
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText: spy }, configurable: true });
+    render(<ExplorerView />);
+    const row = (await screen.findByText('zeta.iso')).closest('tr');
+    fireEvent.click(within(row).getByTitle('Copy Path'));
+    await waitFor(() => expect(toasts()).toEqual(expected));
+    expect(spy).toHaveBeenCalledWith('/home/u/zeta.iso');
+  });
+
+  it('moving to the trash asks first, sends permanent false and lists again', async () => {
+    bridge.on('delete_file_safely', null);
+    render(<ExplorerView />);
+    const row = (await screen.findByText('zeta.iso')).closest('tr');
+    fireEvent.click(within(row).getByTitle('Move to Trash'));
+    const dialog = screen.getByRole('dialog', { name: 'Move Item to Trash' });
+    expect(within(dialog).getByText('Are you sure you want to move to Trash this item?')).toBeTruthy();
+    expect(within(dialog).getByText('/home/u/zeta.iso')).toBeTruthy();
+    expect(within(dialog).queryByText(/permanently delete/)).toBeNull();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(bridge.argsOf('delete_file_safely')).toEqual([]);
+
+    fireEvent.click(within(row).getByTitle('Move to Trash'));
+    const confirm = within(screen.getByRole('dialog')).getByRole('button', { name: 'Move to Trash' });
+    fireEvent.click(confirm);
+    fireEvent.click(confirm);
+    await waitFor(() => expect(toasts()).toEqual([['success', 'Item moved to Trash']]));
+    expect(bridge.argsOf('delete_file_safely')).toEqual([{ path: '/home/u/zeta.iso', permanent: false }]);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(bridge.argsOf('list_directory')).toEqual([{ path: '/home' }, { path: '/home' }]);
+  });
+
+  it('a refused removal closes the dialog with its toast', async () => {
+    bridge.fail('delete_file_safely', 'Path does not exist: /home/u/zeta.iso');
+    render(<ExplorerView />);
+    const row = (await screen.findByText('zeta.iso')).closest('tr');
+    fireEvent.click(within(row).getByTitle('Move to Trash'));
+    fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Move to Trash' }));
+    await waitFor(() => expect(toasts()).toEqual([['danger', 'Operation failed: Path does not exist: /home/u/zeta.iso']]));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(bridge.argsOf('list_directory')).toHaveLength(1);
+  });
+});
