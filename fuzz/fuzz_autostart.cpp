@@ -1,0 +1,62 @@
+// Autostart entries: the listing's reading of one file, and the toggle's rewrite. After a rewrite
+// the listing must report the state that was asked for (an entry switched off lists as off, one
+// switched on under its ".desktop" name lists as on), and rewriting again
+// changes nothing that matters.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.hpp"
+#include "models/startup.hpp"
+#include "services/startup.hpp"
+
+using namespace velmora;
+namespace startup = velmora::services::startup;
+
+namespace {
+
+// The lines as the listing reads them: CRs at line ends and trailing
+// empty lines do not count.
+std::vector<std::string> lines_of(std::string_view s) {
+  std::vector<std::string> lines = text::split_lines(s);
+  for (auto& l : lines)
+    while (!l.empty() && l.back() == '\r') l.pop_back();
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // First byte: which name the entry carries; the rest is the file.
+  const bool disabled_name = data[0] & 1;
+  const std::string name = disabled_name ? "app.desktop.disabled" : "app.desktop";
+  const std::string content =
+      text::lossy_utf8(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+
+  if (auto item = startup::parse_startup_entry(name, content)) {
+    VELMORA_FUZZ_CHECK(!item->exec.empty());
+    if (disabled_name) VELMORA_FUZZ_CHECK(!item->is_enabled);
+    fuzz::check_serializes(to_json(*item));
+  }
+
+  for (bool enable : {false, true}) {
+    const std::string once = startup::rewrite_autostart_content(content, enable);
+    VELMORA_FUZZ_CHECK(text::is_valid_utf8(once));
+    // Rewriting again changes nothing but line ends (the lines are joined with LF and none
+    // after the last, so a CR before a joint or a trailing empty line goes each time).
+    VELMORA_FUZZ_CHECK(lines_of(startup::rewrite_autostart_content(once, enable)) == lines_of(once));
+    // Enabling renames a ".desktop.disabled" entry to its ".desktop" name.
+    if (auto listed = startup::parse_startup_entry("app.desktop", once)) {
+      VELMORA_FUZZ_CHECK(listed->is_enabled == enable);
+    }
+    // The rest of the file is kept: the Exec the listing finds does not change.
+    auto before = startup::parse_startup_entry("app.desktop", content);
+    auto after = startup::parse_startup_entry("app.desktop", once);
+    VELMORA_FUZZ_CHECK(before.has_value() == after.has_value());
+    if (before && after) VELMORA_FUZZ_CHECK(before->exec == after->exec);
+  }
+  return 0;
+}
