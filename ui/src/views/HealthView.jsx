@@ -1,6 +1,100 @@
-import PendingView from './PendingView.jsx';
+import EmptyState from '../widgets/EmptyState.jsx';
+import Icon from '../widgets/Icon.jsx';
+import StatusBadge from '../widgets/StatusBadge.jsx';
+import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
+import { useCommandReport } from '../lib/useCommandReport.js';
+import './SystemInfoView.css';
 
-// Placeholder until the view lands.
+const devicesOf = (answer) => asList(asRecord(answer)?.devices).map(asRecord).filter(Boolean);
+
+export function statusTone(status) {
+  if (status === 'Passed') return { badge: 'safe', icon: 'var(--success)' };
+  if (status === 'Warning') return { badge: 'review', icon: 'var(--warning)' };
+  return { badge: 'neutral', icon: 'var(--text-muted)' };
+}
+
+// Null, absent and 0 all mean the drive reported no temperature.
+export function temperatureText(value) {
+  if (value === null || value === undefined) return null;
+  const t = asNumber(value);
+  return t !== 0 ? `${t.toFixed(1)}°C` : null;
+}
+
+function DeviceCard({ device }) {
+  const status = asText(device.smart_status);
+  const tone = statusTone(status);
+  const temperature = temperatureText(device.temperature_celsius);
+  return (
+    <div className="card hl-device">
+      <div className="hl-device-head">
+        <div className="hl-icon" style={{ color: tone.icon }}>
+          <Icon name="health" size={18} />
+        </div>
+        <div className="hl-device-main">
+          <div className="hl-device-title">
+            <span className="hl-device-name">{`/dev/${asText(device.device_name)}`}</span>
+            <StatusBadge variant={tone.badge}>{status}</StatusBadge>
+          </div>
+          <div className="sys-muted">
+            {`Capacity: ${asText(device.size_readable)} • Filesystem: ${asText(device.model)}`}
+          </div>
+        </div>
+        {temperature && (
+          <div className="hl-temp">
+            <div className="hl-temp-label">Drive Temperature</div>
+            <div className="hl-temp-value font-mono">{temperature}</div>
+          </div>
+        )}
+      </div>
+      {device.is_available === true ? (
+        <div className="hl-message hl-message-ok">{asText(device.message)}</div>
+      ) : (
+        <div className="hl-message">
+          <div className="sys-strong">Health information unavailable</div>
+          <div>{asText(device.message)}</div>
+        </div>
+      )}
+    </div>
+  );
+}
+
 export default function HealthView() {
-  return <PendingView viewId="health" />;
+  const { data, loading, load } = useCommandReport('get_storage_health', 'Health check failed: ', devicesOf);
+  const devices = data ?? [];
+  let body;
+  if (loading) {
+    body = (
+      <div className="card hl-loading">
+        <div className="hl-spinner" role="progressbar" aria-label="Checking drive health" />
+        <div className="sys-muted">Reading SMART diagnostic sectors and drive telemetry...</div>
+      </div>
+    );
+  } else if (devices.length === 0) {
+    body = (
+      <div className="card">
+        <EmptyState
+          icon="health"
+          title="No Storage Devices Detected"
+          description="Unable to find mounted block storage drives on the system."
+        />
+      </div>
+    );
+  } else {
+    body = devices.map((device, i) => <DeviceCard key={`${asText(device.device_name)}-${i}`} device={device} />);
+  }
+  return (
+    <div className="sys-view">
+      <div className="card sys-head">
+        <div>
+          <div className="sys-title">Storage Drive Health &amp; SMART Diagnostics</div>
+          <div className="sys-description">Drive telemetry from Linux sysfs and low-level diagnostic interfaces.</div>
+        </div>
+        <button type="button" className="btn btn-secondary btn-sm" disabled={loading} onClick={load}>
+          <Icon name="refresh" size={13} />
+          Check Health
+        </button>
+      </div>
+      {body}
+    </div>
+  );
 }
