@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Runs inside Xvfb (see perf_run.sh): the monitor page shows live figures that move between polls,
+# and a process this test started is ended from the process view. Every process it stops is one it
+# started, by its pid. Prints one line per check and a closing "N passed, N failed" line.
+set -uo pipefail
+build="$1"
+out="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+harness="$build/velmora-e2e-harness"
+export HOME="$out/home" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache" XDG_CONFIG_HOME="$out/config"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+limit=120
+
+passed=0
+failed=0
+pass() { echo "PASS: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+check() {  # check NAME COMMAND...
+  local name="$1"
+  shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+expect_equal() {  # ACTUAL EXPECTED
+  [ "$1" = "$2" ] && return 0
+  echo "    got:      $1"
+  echo "    expected: $2"
+  return 1
+}
+expect_match() {  # ACTUAL REGEX
+  [[ "$1" =~ $2 ]] && return 0
+  echo "    got:      $1"
+  echo "    expected: /$2/"
+  return 1
+}
+wait_for_line() {  # FILE REGEX
+  local i
+  for ((i = 0; i < limit * 5; i++)); do
+    grep -qE -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  return 1
+}
+report() {  # FILE KEY
+  grep -m1 -E "^harness: $2( |$)" "$1" | sed -E "s/^harness: $2 ?//"
+}
+# True once PID has ended; its exit status is then in `status`.
+ended() {  # PID
+  local i
+  for ((i = 0; i < limit * 5; i++)); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      wait "$1"
+      status=$?
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# The process to end: a copy of sleep under a name of its own (short enough for the kernel's
+# 15-character process name).
+victim_name="vm-e2e-victim"
+cp "$(command -v sleep)" "$out/$victim_name"
+"$out/$victim_name" 600 &
+victim=$!
+# A busy loop so the figures have something to move with.
+bash -c 'while :; do :; done' &
+busy=$!
+
+sed "s/__VICTIM_NAME__/$victim_name/" "$here/perf_probe.js" >"$out/probe.js"
+o="$out/perf"
+VELMORA_HARNESS_SCRIPT="$out/probe.js" "$harness" >"$o.out" 2>"$o.err" &
+app=$!
+
+echo "== the monitor page against the real back end"
+if wait_for_line "$o.out" '^harness: (done|probe-error)'; then
+  threads="$(getconf _NPROCESSORS_ONLN)"
+  check "the per-core heading counts the machine's $threads threads" \
+    expect_equal "$(report "$o.out" monitor-threads)" "$threads"
+  check "one tile per thread" expect_equal "$(report "$o.out" monitor-tiles)" "$threads"
+  check "memory shows used of total with a percentage" \
+    expect_match "$(report "$o.out" monitor-memory)" '^[0-9.]+ [KMGT]?B of [0-9.]+ [KMGT]?B Used \([0-9]+%\)$'
+  check "the cumulative reads come from the kernel (not the dash)" \
+    expect_match "$(report "$o.out" monitor-reads)" '^[0-9.]+ [KMGTP]?B$'
+  check "live figures change between two polls" expect_equal "$(report "$o.out" monitor-changed)" "true"
+  check "each poll adds a point to the CPU chart" \
+    expect_match "$(report "$o.out" monitor-points)" '^([1-9]) ([2-9]|10)$'
+  echo "== ending a process the test started, from the process view"
+  check "the process view lists it under its pid" \
+    expect_equal "$(report "$o.out" victim-row)" "$victim $victim_name"
+  check "End Task reports success" \
+    expect_equal "$(report "$o.out" victim-killed)" "Terminated process '$victim_name' (PID $victim)"
+  if ended "$victim"; then
+    check "the process ended by SIGTERM" expect_equal "$status" "$((128 + 15))"
+  else
+    fail "the process ended"
+  fi
+  check "the probe ran without error" expect_equal "$(report "$o.out" probe-error)" ""
+else
+  fail "the page reported through the test channel"
+  sed 's/^/    /' "$o.err" | tail -20
+fi
+
+kill "$busy" 2>/dev/null
+wait "$busy" 2>/dev/null
+kill "$victim" 2>/dev/null
+wait "$victim" 2>/dev/null
+kill "$app" 2>/dev/null
+wait "$app" 2>/dev/null
+
+echo "perf views e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
