@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -25,6 +26,16 @@ namespace {
 std::string base_dir() {
   const char* env = std::getenv("VELMORA_TEST_TMP");
   std::string base = env && *env ? env : (fs::current_path() / "test-tmp").string();
+  // The deep scan skips /tmp, /run and /dev by design: a fixture there would scan as empty. A
+  // build tree in such a place keeps its fixtures under /var/tmp instead, one folder per tree.
+  for (const char* skipped : {"/tmp", "/run", "/dev"}) {
+    std::string prefix = std::string(skipped) + "/";
+    if (base.rfind(prefix, 0) == 0) {
+      base = "/var/tmp/velmora-tests-" + std::to_string(getuid()) + "/" +
+             std::to_string(std::hash<std::string>{}(base));
+      break;
+    }
+  }
   fs::create_directories(base);
   return base;
 }
