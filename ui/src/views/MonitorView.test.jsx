@@ -133,6 +133,24 @@ describe('MonitorView polling', () => {
     expect(points('Overall CPU Usage History')).toBe(2);
   });
 
+  it('drops a poll that completes after a newer one', async () => {
+    const held = [];
+    answers.get_cpu_usage = () => cpu(20 + sample);
+    invokeCommand.mockImplementation((name) => {
+      if (name === 'get_cpu_usage' && sample === 1) return new Promise((resolve) => held.push(resolve));
+      return Promise.resolve(answers[name]());
+    });
+    await mount(); // sample 0 shown
+    sample = 1;
+    await tick(POLL_MS); // held
+    sample = 2;
+    await tick(POLL_MS); // applied: 22 %
+    expect(screen.getByText('22%', { selector: '.mv-big' })).toBeTruthy();
+    await act(async () => held[0](cpu(21)));
+    expect(screen.getByText('22%', { selector: '.mv-big' })).toBeTruthy();
+    expect(points('Overall CPU Usage History')).toBe(2);
+  });
+
   it('charts only measured samples and keeps the newest ten', async () => {
     await mount();
     for (let i = 1; i < 14; i += 1) {
