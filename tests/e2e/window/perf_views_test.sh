@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs inside Xvfb (see perf_run.sh): the monitor page shows live figures that move between polls,
-# and a process this test started is ended from the process view. Every process it stops is one it
-# started, by its pid. Prints one line per check and a closing "N passed, N failed" line.
+# Runs inside Xvfb (run.sh runs every *_test.sh here): the monitor page shows live figures that
+# move between polls, and a process this test started is ended from the process view. Every process
+# it stops is one it started, by its pid. Prints one line per check and a closing "N passed, N failed"
+# line.
 set -uo pipefail
 build="$1"
 out="$2"
@@ -67,9 +68,9 @@ victim=$!
 bash -c 'while :; do :; done' &
 busy=$!
 
-sed "s/__VICTIM_NAME__/$victim_name/" "$here/perf_probe.js" >"$out/probe.js"
+sed "s/__VICTIM_NAME__/$victim_name/" "$here/perf_probe.js" >"$out/perf-probe.js"
 o="$out/perf"
-VELMORA_HARNESS_SCRIPT="$out/probe.js" "$harness" >"$o.out" 2>"$o.err" &
+VELMORA_HARNESS_SCRIPT="$out/perf-probe.js" "$harness" >"$o.out" 2>"$o.err" &
 app=$!
 
 echo "== the monitor page against the real back end"
