@@ -1,6 +1,5 @@
 #include "services/cleanup.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -8,6 +7,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "services/child_entries.hpp"
 #include "services/filesystem.hpp"
 #include "services/home.hpp"
 #include "services/tree_removal.hpp"
@@ -78,27 +78,6 @@ constexpr std::array<FixedRow, 11> kFixedRows = {{
     {2, ".gradle/caches", "dev_", nullptr, "Gradle Cache", kDevDescription, "Review"},
 }};
 
-std::string join(const std::string& dir, std::string_view name) {
-  std::string out = dir;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
-// Direct entries in the order the listing yields them; empty when the listing fails.
-std::vector<std::string> list_names(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return names;
-  while (struct dirent* e = readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    names.emplace_back(name);
-  }
-  closedir(d);
-  return names;
-}
-
 // A directory (links followed) by its tree total, anything else by its length.
 uint64_t entry_size(const std::string& path, const struct stat& followed) {
   if (S_ISDIR(followed.st_mode)) return filesystem::get_dir_size_and_count(path).bytes;
@@ -116,7 +95,7 @@ CleanupCategory make_category(const CategoryRow& row) {
 }
 
 std::optional<CleanupItem> measure_fixed_row(const std::string& base, const FixedRow& row) {
-  std::string place = join(base, row.location);
+  std::string place = child_path(base, row.location);
   struct stat st {};
   if (stat(place.c_str(), &st) != 0) return std::nullopt;
   auto total = filesystem::get_dir_size_and_count(place);
@@ -135,33 +114,41 @@ std::optional<CleanupItem> measure_fixed_row(const std::string& base, const Fixe
   return item;
 }
 
+// One entry of a folder listed for review: never preselected, counted as one file.
+CleanupItem review_entry(std::string_view id_prefix, const std::string& name, const std::string& path,
+                         uint64_t size, const std::string& category_id, const char* description) {
+  CleanupItem item;
+  item.id = std::string(id_prefix) + name;
+  item.name = name;
+  item.path = path;
+  item.size_bytes = size;
+  item.size_readable = filesystem::format_bytes(size);
+  item.category_id = category_id;
+  item.safety_level = "Review";
+  item.description = description;
+  item.is_selected = false;
+  item.file_count = 1;
+  return item;
+}
+
 std::optional<CleanupCategory> old_downloads(const std::string& base, int64_t now_seconds) {
-  std::string folder = join(base, "Downloads");
+  std::string folder = child_path(base, "Downloads");
   struct stat folder_st {};
   if (stat(folder.c_str(), &folder_st) != 0) return std::nullopt;
   // Taken once, so every entry is judged against the same second.
   const int64_t cutoff = now_seconds > kOldDownloadAge ? now_seconds - kOldDownloadAge : 0;
 
   CleanupCategory category = make_category(kCategories[3]);
-  for (const auto& name : list_names(folder)) {
-    std::string path = join(folder, name);
+  for (const auto& name : list_child_names(folder)) {
+    std::string path = child_path(folder, name);
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) continue;
     int64_t mtime = st.st_mtim.tv_sec;
     if (mtime <= 0 || mtime >= cutoff) continue;
     uint64_t size = entry_size(path, st);
     if (size < kOldDownloadMinSize) continue;
-    CleanupItem item;
-    item.id = "old_dl_" + name;
-    item.name = name;
-    item.path = path;
-    item.size_bytes = size;
-    item.size_readable = filesystem::format_bytes(size);
-    item.category_id = category.id;
-    item.safety_level = "Review";
-    item.description = "Downloaded file older than 30 days";
-    item.is_selected = false;
-    item.file_count = 1;
+    CleanupItem item = review_entry("old_dl_", name, path, size, category.id,
+                                    "Downloaded file older than 30 days");
     item.last_modified = mtime;
     category.items.push_back(std::move(item));
   }
@@ -176,25 +163,15 @@ std::optional<CleanupCategory> temp_scratch(const std::string& temp_dir) {
   struct stat folder_st {};
   if (stat(temp_dir.c_str(), &folder_st) != 0) return std::nullopt;
   CleanupCategory category = make_category(kCategories[4]);
-  for (const auto& name : list_names(temp_dir)) {
+  for (const auto& name : list_child_names(temp_dir)) {
     if (!is_scratch_name(name)) continue;
-    std::string path = join(temp_dir, name);
+    std::string path = child_path(temp_dir, name);
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) continue;
     uint64_t size = entry_size(path, st);
     if (size == 0) continue;
-    CleanupItem item;
-    item.id = "tmp_" + name;
-    item.name = name;
-    item.path = path;
-    item.size_bytes = size;
-    item.size_readable = filesystem::format_bytes(size);
-    item.category_id = category.id;
-    item.safety_level = "Review";
-    item.description = "Temporary scratch directory";
-    item.is_selected = false;
-    item.file_count = 1;
-    category.items.push_back(std::move(item));
+    category.items.push_back(
+        review_entry("tmp_", name, path, size, category.id, "Temporary scratch directory"));
   }
   return category;
 }

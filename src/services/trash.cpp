@@ -1,6 +1,5 @@
 #include "services/trash.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "services/child_entries.hpp"
 #include "services/filesystem.hpp"
 #include "services/home.hpp"
 #include "services/tree_removal.hpp"
@@ -22,26 +22,6 @@ namespace {
 constexpr size_t kMaxRecordBytes = 1 << 20;
 constexpr std::string_view kRecordSuffix = ".trashinfo";
 constexpr const char* kNoRestorePath = "Could not find original restoration path for this item";
-
-std::string join(const std::string& dir, std::string_view name) {
-  std::string out = dir;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
-std::vector<std::string> list_names(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return names;
-  while (struct dirent* e = readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    names.emplace_back(name);
-  }
-  closedir(d);
-  return names;
-}
 
 bool exists_followed(const std::string& path) {
   struct stat st {};
@@ -111,7 +91,7 @@ Status move_no_replace(const std::string& from, const std::string& to) {
 }  // namespace
 
 TrashDirs trash_dirs_at(const std::string& trash_root) {
-  return TrashDirs{join(trash_root, "files"), join(trash_root, "info")};
+  return TrashDirs{child_path(trash_root, "files"), child_path(trash_root, "info")};
 }
 
 TrashDirs get_user_trash_dirs() {
@@ -188,14 +168,14 @@ std::optional<std::string> decode_restore_path(std::string_view stored) {
 models::TrashOverview get_trash_overview(const TrashDirs& dirs) {
   models::TrashOverview overview;
   if (exists_followed(dirs.files)) {
-    for (const auto& name : list_names(dirs.files)) {
+    for (const auto& name : list_child_names(dirs.files)) {
       models::TrashItem item;
       item.id = name;
       item.name = name;
-      item.trash_path = join(dirs.files, name);
+      item.trash_path = child_path(dirs.files, name);
       item.size_bytes = measure_entry(item.trash_path, &item.is_dir);
       item.size_readable = filesystem::format_bytes(item.size_bytes);
-      auto info = read_trash_info(join(dirs.info, name + std::string(kRecordSuffix)));
+      auto info = read_trash_info(child_path(dirs.info, name + std::string(kRecordSuffix)));
       if (info && info->path && !info->path->empty()) item.original_path = *info->path;
       else item.original_path = "Unknown (trashed " + name + ")";
       if (info) item.deletion_date = info->deletion_date;
@@ -215,8 +195,8 @@ models::TrashOverview get_trash_overview() { return get_trash_overview(get_user_
 Status restore_item_from_trash(const TrashDirs& dirs, const std::string& trash_id) {
   const std::string not_found = "Trashed item '" + text::lossy_utf8(trash_id) + "' does not exist";
   if (!is_plain_file_name(trash_id)) return fail(not_found);
-  const std::string entry = join(dirs.files, trash_id);
-  const std::string record = join(dirs.info, trash_id + std::string(kRecordSuffix));
+  const std::string entry = child_path(dirs.files, trash_id);
+  const std::string record = child_path(dirs.info, trash_id + std::string(kRecordSuffix));
   if (!exists_followed(entry)) return fail(not_found);
 
   auto info = read_trash_info(record);
@@ -237,8 +217,8 @@ Status restore_item_from_trash(const std::string& trash_id) {
 uint64_t empty_all_trash(const TrashDirs& dirs) {
   uint64_t freed = 0;
   if (exists_followed(dirs.files)) {
-    for (const auto& name : list_names(dirs.files)) {
-      const std::string entry = join(dirs.files, name);
+    for (const auto& name : list_child_names(dirs.files)) {
+      const std::string entry = child_path(dirs.files, name);
       uint64_t size = measure_entry(entry, nullptr);
       // A link is removed itself; a directory is emptied without following any link inside.
       if (filesystem::remove_directory_tree(entry)) freed += size;
@@ -247,15 +227,15 @@ uint64_t empty_all_trash(const TrashDirs& dirs) {
   // A record goes only once its entry is gone, so what could not be removed can still be
   // restored later.
   if (exists_followed(dirs.info)) {
-    for (const auto& name : list_names(dirs.info)) {
+    for (const auto& name : list_child_names(dirs.info)) {
       std::string_view n = name;
       if (n.size() > kRecordSuffix.size() && n.ends_with(kRecordSuffix)) {
-        std::string entry = join(dirs.files, n.substr(0, n.size() - kRecordSuffix.size()));
+        std::string entry = child_path(dirs.files, n.substr(0, n.size() - kRecordSuffix.size()));
         struct stat st {};
         bool entry_gone = lstat(entry.c_str(), &st) != 0 && errno == ENOENT;
         if (!entry_gone) continue;
       }
-      unlink(join(dirs.info, name).c_str());
+      unlink(child_path(dirs.info, name).c_str());
     }
   }
   return freed;
