@@ -11,6 +11,7 @@
 #include <string>
 
 #include "services/cleanup.hpp"
+#include "support/files.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora::test;
@@ -21,11 +22,6 @@ namespace {
 
 std::map<std::string, std::string> env_for(const FixtureDir& fx) {
   return {{"HOME", fx / "home"}, {"XDG_DATA_HOME", ""}, {"VELMORA_TEMP_DIR", fx / "tmp"}};
-}
-
-bool exists_nofollow(const std::string& p) {
-  struct stat st {};
-  return lstat(p.c_str(), &st) == 0;
 }
 
 Json run(const FixtureDir& fx, const Json& args) {
@@ -121,22 +117,6 @@ TEST(CleanupExecution, LinkWithTrailingSlashRemovesOnlyTheLink) {
   EXPECT_EQ(j["items_removed_count"], 1) << j.dump();
   EXPECT_FALSE(exists_nofollow(fx / "home/link"));
   EXPECT_TRUE(exists_nofollow(fx / "outside/data"));
-}
-
-// Makes a directory's entries impossible to remove, also for root; false when this system
-// cannot do that (the test is then skipped).
-bool lock_directory(const std::string& dir, bool lock) {
-  if (geteuid() != 0) return chmod(dir.c_str(), lock ? 0555 : 0755) == 0;
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (ok) {
-    flags = lock ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  close(fd);
-  return ok;
 }
 
 TEST(CleanupExecution, OneFailureDoesNotStopTheOthers) {

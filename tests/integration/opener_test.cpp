@@ -11,37 +11,25 @@
 #include <thread>
 
 #include "services/opener.hpp"
+#include "support/files.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
 using namespace velmora::services::filesystem;
 using velmora::test::FixtureDir;
+using velmora::test::eventually;
+using velmora::test::read_file;
+using velmora::test::write_script;
 using velmora::test::invoke;
 
 namespace {
 
 const std::vector<std::string> kOpeners = {"xdg-open", "gio", "gnome-open", "kde-open"};
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-template <class Pred>
-bool eventually(Pred pred) {
-  for (int i = 0; i < 1000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return pred();
-}
-
 // A stand-in opener in <fixture>/bin: appends "name|arg|arg..." to <fixture>/calls and ends
 // with `status`. With `linger`, it first waits until <fixture>/release exists.
 void fake_opener(const FixtureDir& fx, const std::string& name, int status, bool linger = false) {
-  std::string body = "#!/bin/sh\n";
+  std::string body;
   if (linger) {
     body += "echo $$ > '" + fx / "lingering.pid" + "'\n";
     body += "while [ ! -e '" + fx / "release" + "' ]; do /bin/sleep 0.05; done\n";
@@ -49,8 +37,7 @@ void fake_opener(const FixtureDir& fx, const std::string& name, int status, bool
   body += "line='" + name + "'\nfor a in \"$@\"; do line=\"$line|$a\"; done\n";
   body += "printf '%s\\n' \"$line\" >> '" + fx / "calls" + "'\n";
   body += "exit " + std::to_string(status) + "\n";
-  fx.write("bin/" + name, body);
-  chmod((fx / ("bin/" + name)).c_str(), 0755);
+  write_script(fx, "bin/" + name, body);
 }
 
 void all_fake_openers(const FixtureDir& fx, int status = 0) {

@@ -11,35 +11,17 @@
 #include <thread>
 
 #include "services/spawn.hpp"
+#include "support/files.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
 using namespace velmora::services::spawn;
 using velmora::test::FixtureDir;
+using velmora::test::eventually;
+using velmora::test::read_file;
+using velmora::test::write_script;
 
 namespace {
-
-void write_script(const FixtureDir& fx, const std::string& rel, const std::string& body) {
-  fx.write(rel, "#!/bin/sh\n" + body);
-  chmod((fx / rel).c_str(), 0755);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Waits (bounded, generously) for something another process does; not a timing assertion.
-template <class Pred>
-bool eventually(Pred pred) {
-  for (int i = 0; i < 1000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return pred();
-}
 
 pid_t read_pid(const std::string& path) {
   std::string text;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "services/startup.hpp"
+#include "support/files.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
@@ -16,13 +17,6 @@ using namespace velmora::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The user's entries of a listing, as "name|exec|comment|enabled" lines.
 std::vector<std::string> user_rows(const Json& list, const std::string& folder) {

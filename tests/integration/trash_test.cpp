@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "services/trash.hpp"
+#include "support/files.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora::test;
@@ -23,18 +24,6 @@ using velmora::Json;
 namespace trash = velmora::services::trash;
 
 namespace {
-
-bool exists_nofollow(const std::string& p) {
-  struct stat st {};
-  return lstat(p.c_str(), &st) == 0;
-}
-
-std::string read_file(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A trash under the fixture: <fx>/Trash/{files,info}.
 struct FixtureTrash {
@@ -221,22 +210,6 @@ TEST(TrashEmpty, RemovesLinksNotTargetsAndCountsWhatWentAway) {
     EXPECT_FALSE(exists_nofollow(t.dirs.info + "/" + gone)) << gone;
   EXPECT_TRUE(exists_nofollow(t.dirs.info + "/subdir"));
   EXPECT_TRUE(exists_nofollow(t.fx / "Trash/directorysizes"));
-}
-
-// Makes a directory's entries impossible to remove, also for root; false when this system
-// cannot do that (then the test is skipped).
-bool lock_directory(const std::string& dir, bool lock) {
-  if (geteuid() != 0) return chmod(dir.c_str(), lock ? 0555 : 0755) == 0;
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (ok) {
-    flags = lock ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  close(fd);
-  return ok;
 }
 
 TEST(TrashEmpty, KeepsRecordsOfEntriesThatStay) {
