@@ -37,5 +37,8 @@ export default defineConfig({
     include: ['src/**/*.test.{js,jsx}', 'build-support/**/*.test.js'],
     setupFiles: ['src/test/setup.js'],
     restoreMocks: true,
+    // CI shares its cores with the C++ build and sanitizer runs; the default 5 s per test is too
+    // tight there for the larger view tests, which pass in well under a second when idle.
+    testTimeout: 30000,
   },
 });
