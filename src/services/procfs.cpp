@@ -138,6 +138,14 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+bool next_line(std::string_view text, size_t& pos, std::string_view& line) {
+  if (pos >= text.size()) return false;
+  size_t nl = text.find('\n', pos);
+  line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+  pos = nl == std::string_view::npos ? text.size() : nl + 1;
+  return true;
+}
+
 std::vector<std::string_view> split_fields(std::string_view line) {
   std::vector<std::string_view> fields;
   size_t i = 0;
@@ -166,11 +174,8 @@ std::optional<uint64_t> parse_u64(std::string_view s) {
 StatTimes parse_proc_stat(std::string_view text) {
   StatTimes out;
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    std::string_view line =
-        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+  std::string_view line;
+  while (next_line(text, pos, line)) {
     if (line.substr(0, 3) != "cpu") {
       // The cpu lines come first; nothing after them concerns us.
       if (!out.per_cpu.empty() || out.overall) break;
@@ -262,11 +267,8 @@ MemInfo parse_meminfo(std::string_view text) {
   MemInfo m;
   std::optional<uint64_t> available;
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    std::string_view line =
-        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+  std::string_view line;
+  while (next_line(text, pos, line)) {
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     std::string_view key = line.substr(0, colon);

@@ -43,6 +43,9 @@ std::optional<std::string> read_trimmed(const std::string& path);
 std::optional<std::string> read_utf8_trimmed(const std::string& path);
 
 std::string_view trim(std::string_view s);
+// Steps through `text` a line at a time from `pos` ('\n' ends a line; a last line without one
+// still counts); false once nothing is left.
+bool next_line(std::string_view text, size_t& pos, std::string_view& line);
 // Runs of ASCII whitespace separate fields.
 std::vector<std::string_view> split_fields(std::string_view line);
 // All decimal digits, optionally after one '+'; nothing on anything else or on overflow.

@@ -84,11 +84,8 @@ std::optional<StatLine> parse_pid_stat(std::string_view text) {
 
 std::optional<uint32_t> parse_status_uid(std::string_view text) {
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    std::string_view line =
-        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+  std::string_view line;
+  while (next_line(text, pos, line)) {
     if (line.substr(0, 4) != "Uid:") continue;
     auto fields = split_fields(line.substr(4));
     if (fields.empty()) return std::nullopt;
