@@ -1,11 +1,12 @@
 // The installed applications: desktop entries, Flatpaks and Snaps.
 import { useCallback, useEffect, useState } from 'react';
 import { invokeCommand } from '../lib/bridge.js';
-import { setAppState, showToast } from '../lib/store.js';
+import { setAppState } from '../lib/store.js';
 import { asList, asRecord, asText } from '../lib/shape.js';
 import Icon from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
-import { errorText, useLatestRequest } from './cleanupShared.jsx';
+import RevealButton from '../widgets/RevealButton.jsx';
+import { useLatestLoad } from './cleanupShared.jsx';
 import './ApplicationsView.css';
 
 export const TYPE_FILTERS = [
@@ -42,7 +43,7 @@ export function locationOf(app) {
   return asText(app.install_location) || asText(app.desktop_file_path) || '—';
 }
 
-function AppRow({ app, onReveal }) {
+function AppRow({ app }) {
   const location = locationOf(app);
   const desktopFile = asText(app.desktop_file_path);
   return (
@@ -82,15 +83,7 @@ function AppRow({ app, onReveal }) {
             Leftovers
           </button>
           {desktopFile && (
-            <button
-              type="button"
-              className="btn-icon"
-              title="Reveal .desktop Entry"
-              aria-label="Reveal .desktop Entry"
-              onClick={() => onReveal(desktopFile)}
-            >
-              <Icon name="external" size={14} />
-            </button>
+            <RevealButton path={desktopFile} title="Reveal .desktop Entry" size={14} />
           )}
         </div>
       </td>
@@ -103,30 +96,19 @@ export default function ApplicationsView() {
   const [loading, setLoading] = useState(false);
   const [typeFilter, setTypeFilter] = useState('all');
   const [search, setSearch] = useState('');
-  const begin = useLatestRequest();
+  const run = useLatestLoad(setLoading);
 
   const load = useCallback(() => {
-    const current = begin();
-    setLoading(true);
-    invokeCommand('get_installed_applications', {})
-      .then((answer) => {
-        if (current()) setApps(asList(answer).map(asRecord).filter(Boolean));
-      })
-      .catch((error) => {
-        if (current()) showToast(`Failed to scan applications: ${errorText(error)}`, 'danger');
-      })
-      .finally(() => {
-        if (current()) setLoading(false);
-      });
-  }, [begin]);
+    run(
+      () => invokeCommand('get_installed_applications', {}),
+      (answer) => setApps(asList(answer).map(asRecord).filter(Boolean)),
+      'Failed to scan applications: ',
+    );
+  }, [run]);
 
   useEffect(() => {
     load();
   }, [load]);
-
-  const reveal = (path) => {
-    invokeCommand('reveal_path', { path }).catch((error) => showToast(errorText(error), 'danger'));
-  };
 
   const shown = filterApplications(apps, typeFilter, search);
 
@@ -197,7 +179,7 @@ export default function ApplicationsView() {
                 </tr>
               ) : (
                 shown.map((app, index) => (
-                  <AppRow key={`${asText(app.id)}\u0000${index}`} app={app} onReveal={reveal} />
+                  <AppRow key={`${asText(app.id)}\u0000${index}`} app={app} />
                 ))
               )}
             </tbody>

@@ -1,21 +1,19 @@
 // The cleanup catalogue as the cache analyzer and the cleanup center show it:
 // one component, two sets of words.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { invokeCommand } from '../lib/bridge.js';
-import { showToast } from '../lib/store.js';
 import { formatBytes } from '../lib/format.js';
 import { asRecord, asText } from '../lib/shape.js';
 import Icon from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import StatusBadge from '../widgets/StatusBadge.jsx';
+import { useTrashCleanup } from '../lib/trashCleanup.js';
 import {
   GroupCheckbox,
   LoadingCard,
   catalogueCategories,
   categoryItems,
-  cleanupRequest,
-  errorText,
   groupState,
   preselectedIds,
   reportCleanup,
@@ -24,7 +22,7 @@ import {
   sumBytes,
   toggleGroup,
   toggleKey,
-  useLatestRequest,
+  useLatestLoad,
 } from './cleanupShared.jsx';
 import './CleanupView.css';
 
@@ -138,28 +136,22 @@ export default function CleanupCatalogue({ words, hub = false }) {
   const [selection, setSelection] = useState(() => new Set());
   const [loading, setLoading] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
-  const begin = useLatestRequest();
-  const cleaning = useRef(false);
+  const run = useLatestLoad(setLoading);
+  const cleanToTrash = useTrashCleanup();
 
   // The selection is replaced only by a successful load; a failed one keeps
   // both the list and the choice as they were.
   const load = useCallback(() => {
-    const current = begin();
-    setLoading(true);
-    invokeCommand('scan_cleanup_candidates', {})
-      .then((answer) => {
-        if (!current()) return;
+    run(
+      () => invokeCommand('scan_cleanup_candidates', {}),
+      (answer) => {
         const result = asRecord(answer);
         setCatalogue(result);
         setSelection(preselectedIds(result));
-      })
-      .catch((error) => {
-        if (current()) showToast(`${words.loadFailure}${errorText(error)}`, 'danger');
-      })
-      .finally(() => {
-        if (current()) setLoading(false);
-      });
-  }, [begin, words]);
+      },
+      words.loadFailure,
+    );
+  }, [run, words]);
 
   useEffect(() => {
     load();
@@ -170,20 +162,16 @@ export default function CleanupCatalogue({ words, hub = false }) {
   const selectedSize = formatBytes(sumBytes(chosenItems, 'size_bytes'));
   const canClean = chosenItems.length > 0 && !loading;
 
-  const clean = () => {
-    if (chosenItems.length === 0 || cleaning.current) return;
-    cleaning.current = true;
-    invokeCommand('execute_cleanup', cleanupRequest(chosenItems.map((i) => i.path)))
-      .then((answer) => {
+  const clean = () =>
+    cleanToTrash(
+      chosenItems.map((i) => i.path),
+      (answer) => {
         reportCleanup(answer, { toast: words.successToast, summary: words.summary });
         setConfirmOpen(false);
         load();
-      })
-      .catch((error) => showToast(`${words.cleanupFailure}${errorText(error)}`, 'danger'))
-      .finally(() => {
-        cleaning.current = false;
-      });
-  };
+      },
+      words.cleanupFailure,
+    );
 
   const headProps = {
     catalogue,

@@ -1,22 +1,16 @@
 // The user's Downloads folder, one level deep, with filters; chosen entries go
 // to the trash.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { invokeCommand } from '../lib/bridge.js';
-import { showToast } from '../lib/store.js';
 import { formatBytes, formatDate } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import Icon from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
-import {
-  GroupCheckbox,
-  cleanupRequest,
-  errorText,
-  reportCleanup,
-  sumBytes,
-  toggleKey,
-  useLatestRequest,
-} from './cleanupShared.jsx';
+import RevealButton from '../widgets/RevealButton.jsx';
+import { allSelected, toggleGroup, toggleKey } from '../lib/selection.js';
+import { useTrashCleanup } from '../lib/trashCleanup.js';
+import { GroupCheckbox, reportCleanup, sumBytes, useLatestLoad } from './cleanupShared.jsx';
 import './DownloadsView.css';
 
 export const LARGE_BYTES = 104857600; // 100 MiB
@@ -66,15 +60,10 @@ export function shownEntries(entries, filter, sortKey, nowSeconds) {
 // The header box: checked when every shown row is chosen; pressing it adds
 // or removes the shown rows only, never rows a filter hides.
 export function headerState(selection, shownPaths) {
-  return shownPaths.length > 0 && shownPaths.every((p) => selection.has(p)) ? 'all' : 'none';
+  return allSelected(selection, shownPaths) ? 'all' : 'none';
 }
 
-export function toggleShown(selection, shownPaths) {
-  const next = new Set(selection);
-  if (headerState(selection, shownPaths) === 'all') for (const p of shownPaths) next.delete(p);
-  else for (const p of shownPaths) next.add(p);
-  return next;
-}
+export const toggleShown = toggleGroup;
 
 export function downloadsFolder(home) {
   return `${home.replace(/\/+$/, '')}/Downloads`;
@@ -87,31 +76,24 @@ export default function DownloadsView() {
   const [selection, setSelection] = useState(() => new Set());
   const [loading, setLoading] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
-  const begin = useLatestRequest();
-  const cleaning = useRef(false);
+  const run = useLatestLoad(setLoading);
+  const cleanToTrash = useTrashCleanup();
 
   // No command names the home directory: a listing without a path lists it
   // and reports where it is.
   const load = useCallback(() => {
-    const current = begin();
     setSelection(new Set());
-    setLoading(true);
-    invokeCommand('list_directory', { path: null })
-      .then((homeListing) => {
-        const home = asText(asRecord(homeListing)?.current_path);
-        if (!home) return null;
-        return invokeCommand('list_directory', { path: downloadsFolder(home) });
-      })
-      .then((listing) => {
-        if (current()) setEntries(asList(asRecord(listing)?.items).map(asRecord).filter(Boolean));
-      })
-      .catch((error) => {
-        if (current()) showToast(`Failed to scan Downloads: ${errorText(error)}`, 'danger');
-      })
-      .finally(() => {
-        if (current()) setLoading(false);
-      });
-  }, [begin]);
+    run(
+      () =>
+        invokeCommand('list_directory', { path: null }).then((homeListing) => {
+          const home = asText(asRecord(homeListing)?.current_path);
+          if (!home) return null;
+          return invokeCommand('list_directory', { path: downloadsFolder(home) });
+        }),
+      (listing) => setEntries(asList(asRecord(listing)?.items).map(asRecord).filter(Boolean)),
+      'Failed to scan Downloads: ',
+    );
+  }, [run]);
 
   useEffect(() => {
     load();
@@ -124,27 +106,19 @@ export default function DownloadsView() {
   const chosenSize = formatBytes(sumBytes(chosen, 'size'));
   const totalSize = formatBytes(sumBytes(entries, 'size'));
 
-  const reveal = (path) => {
-    invokeCommand('reveal_path', { path }).catch((error) => showToast(errorText(error), 'danger'));
-  };
-
-  const clean = () => {
-    if (chosen.length === 0 || cleaning.current) return;
-    cleaning.current = true;
-    invokeCommand('execute_cleanup', cleanupRequest(chosen.map((e) => e.path)))
-      .then((answer) => {
+  const clean = () =>
+    cleanToTrash(
+      chosen.map((e) => e.path),
+      (answer) => {
         reportCleanup(answer, {
           toast: (count, freed) => `Cleaned ${count} download item(s) (${freed} freed)`,
           summary: (count) => `Cleaned ${count} download items`,
         });
         setConfirmOpen(false);
         load();
-      })
-      .catch((error) => showToast(`Cleanup failed: ${errorText(error)}`, 'danger'))
-      .finally(() => {
-        cleaning.current = false;
-      });
-  };
+      },
+      'Cleanup failed: ',
+    );
 
   const sortHeader = (key, label) => (
     <th className="cv-sortable" onClick={() => setSortKey(key)}>
@@ -181,15 +155,7 @@ export default function DownloadsView() {
           <td className="font-mono">{formatBytes(entry.size)}</td>
           <td className="cv-cut">{formatDate(entry.modified)}</td>
           <td>
-            <button
-              type="button"
-              className="btn-icon"
-              title="Reveal in File Manager"
-              aria-label="Reveal in File Manager"
-              onClick={() => reveal(entry.path)}
-            >
-              <Icon name="external" size={14} />
-            </button>
+            <RevealButton path={entry.path} size={14} />
           </td>
         </tr>
       );

@@ -1,13 +1,16 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
+import RevealButton from '../widgets/RevealButton.jsx';
 import { invokeCommand } from '../lib/bridge.js';
 import { recordHistory, showToast } from '../lib/store.js';
 import { formatBytes, formatDate } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
-import { errorText, useLatestRequest } from '../lib/latestRequest.js';
+import { useLatestLoad } from '../lib/latestRequest.js';
 import { cleanupWarning, readCleanupAnswer } from '../lib/cleanupAnswer.js';
+import { toggleKey } from '../lib/selection.js';
+import { useTrashCleanup } from '../lib/trashCleanup.js';
 import { PRESETS, groupFiles, groupsLosingEveryCopy, preselect, selectedBytes } from './DuplicatesView.select.js';
 import './LargeFilesView.css';
 import './DuplicatesView.css';
@@ -35,54 +38,36 @@ export default function DuplicatesView() {
   const [selection, setSelection] = useState(() => new Set());
   const [loading, setLoading] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
-  const removing = useRef(false);
-  const begin = useLatestRequest();
+  const removeToTrash = useTrashCleanup();
+  const run = useLatestLoad(setLoading);
 
   const scan = useCallback(
     (kib) => {
-      const isCurrent = begin();
-      setLoading(true);
       setSelection(new Set());
-      invokeCommand('find_duplicates', { targetPath: TARGET, minSizeBytes: kib * KiB })
-        .then((answer) => {
-          if (!isCurrent()) return;
+      run(
+        () => invokeCommand('find_duplicates', { targetPath: TARGET, minSizeBytes: kib * KiB }),
+        (answer) => {
           const found = asList(answer).filter((group) => asRecord(group) !== null);
           setGroups(found);
           setSelection(preselect(found));
           if (found.length === 0) showToast('No duplicate files found in selected directory', 'info');
-        })
-        .catch((error) => {
-          if (!isCurrent()) return;
-          showToast(`Duplicate detection failed: ${errorText(error)}`, 'danger');
-        })
-        .finally(() => {
-          if (isCurrent()) setLoading(false);
-        });
+        },
+        'Duplicate detection failed: ',
+      );
     },
-    [begin],
+    [run],
   );
 
   useEffect(() => {
     scan(minKiB);
   }, [scan, minKiB]);
 
-  const toggle = (path) =>
-    setSelection((prev) => {
-      const next = new Set(prev);
-      if (next.has(path)) next.delete(path);
-      else next.add(path);
-      return next;
-    });
+  const toggle = (path) => setSelection((prev) => toggleKey(prev, path));
 
-  const reveal = (file) => {
-    invokeCommand('reveal_path', { path: file.path }).catch((error) => showToast(errorText(error), 'danger'));
-  };
-
-  const confirmRemoval = () => {
-    if (selection.size === 0 || removing.current) return;
-    removing.current = true;
-    invokeCommand('execute_cleanup', { items: [...selection], moveToTrash: true })
-      .then((answer) => {
+  const confirmRemoval = () =>
+    removeToTrash(
+      [...selection],
+      (answer) => {
         const { removed, freedBytes, freedReadable, failed } = readCleanupAnswer(answer);
         // When every path failed there is nothing to report as done.
         if (removed > 0 || failed === 0) {
@@ -93,12 +78,9 @@ export default function DuplicatesView() {
         if (warning) showToast(warning, 'warning');
         setConfirmOpen(false);
         scan(minKiB);
-      })
-      .catch((error) => showToast(`Failed to clean duplicates: ${errorText(error)}`, 'danger'))
-      .finally(() => {
-        removing.current = false;
-      });
-  };
+      },
+      'Failed to clean duplicates: ',
+    );
 
   const selectedSize = selectedBytes(groups, selection);
   const reclaimable = groups.reduce((sum, group) => sum + asNumber(group.reclaimable_size), 0);
@@ -169,15 +151,7 @@ export default function DuplicatesView() {
                     {path}
                   </span>
                   <span className="dup-file-date">{formatDate(file.modified)}</span>
-                  <button
-                    type="button"
-                    className="btn-icon"
-                    title="Reveal in File Manager"
-                    aria-label="Reveal in File Manager"
-                    onClick={() => reveal(file)}
-                  >
-                    <Icon name="external" size={15} />
-                  </button>
+                  <RevealButton path={file.path} />
                 </div>
               );
             })}

@@ -5,7 +5,7 @@ import { invokeCommand } from '../lib/bridge.js';
 import { showToast } from '../lib/store.js';
 import { formatBytes, formatDate } from '../lib/format.js';
 import { asList, asRecord, asText } from '../lib/shape.js';
-import { errorText, useLatestRequest } from '../lib/latestRequest.js';
+import { errorText, useLatestLoad } from '../lib/latestRequest.js';
 import { breadcrumbs, nextSort, visibleEntries } from './ExplorerView.sort.js';
 import './ExplorerView.css';
 
@@ -33,28 +33,21 @@ export default function ExplorerView() {
   const [sort, setSort] = useState({ key: 'size', ascending: false });
   const [pending, setPending] = useState(null);
   const removing = useRef(false);
-  const begin = useLatestRequest();
+  const run = useLatestLoad(setLoading);
 
   const load = useCallback(
     (path) => {
-      const isCurrent = begin();
-      setLoading(true);
-      invokeCommand('list_directory', { path })
-        .then((answer) => {
-          if (!isCurrent()) return;
+      run(
+        () => invokeCommand('list_directory', { path }),
+        (answer) => {
           const record = asRecord(answer);
           setListing(record);
           if (record && typeof record.current_path === 'string') setPathInput(record.current_path);
-        })
-        .catch((error) => {
-          if (!isCurrent()) return;
-          showToast(`Error reading directory: ${errorText(error)}`, 'danger');
-        })
-        .finally(() => {
-          if (isCurrent()) setLoading(false);
-        });
+        },
+        'Error reading directory: ',
+      );
     },
-    [begin],
+    [run],
   );
 
   useEffect(() => {

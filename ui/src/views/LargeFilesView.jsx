@@ -1,13 +1,16 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
+import RevealButton from '../widgets/RevealButton.jsx';
 import { invokeCommand } from '../lib/bridge.js';
 import { showToast } from '../lib/store.js';
 import { formatBytes, formatDate } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
-import { errorText, useLatestRequest } from '../lib/latestRequest.js';
+import { useLatestLoad } from '../lib/latestRequest.js';
 import { cleanupWarning, readCleanupAnswer } from '../lib/cleanupAnswer.js';
+import { allSelected as everySelected, toggleKey } from '../lib/selection.js';
+import { useTrashCleanup } from '../lib/trashCleanup.js';
 import './LargeFilesView.css';
 
 const TARGET = '/home';
@@ -33,28 +36,19 @@ export default function LargeFilesView() {
   const [selection, setSelection] = useState(() => new Set());
   const [loading, setLoading] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
-  const removing = useRef(false);
-  const begin = useLatestRequest();
+  const removeToTrash = useTrashCleanup();
+  const run = useLatestLoad(setLoading);
 
   const load = useCallback(
     (mib, rows) => {
-      const isCurrent = begin();
-      setLoading(true);
       setSelection(new Set());
-      invokeCommand('get_large_files', { targetPath: TARGET, minSizeBytes: mib * MiB, limit: rows })
-        .then((answer) => {
-          if (!isCurrent()) return;
-          setResults(asList(answer).filter((item) => asRecord(item) !== null));
-        })
-        .catch((error) => {
-          if (!isCurrent()) return;
-          showToast(`Scan failed: ${errorText(error)}`, 'danger');
-        })
-        .finally(() => {
-          if (isCurrent()) setLoading(false);
-        });
+      run(
+        () => invokeCommand('get_large_files', { targetPath: TARGET, minSizeBytes: mib * MiB, limit: rows }),
+        (answer) => setResults(asList(answer).filter((item) => asRecord(item) !== null)),
+        'Scan failed: ',
+      );
     },
-    [begin],
+    [run],
   );
 
   useEffect(() => {
@@ -64,39 +58,28 @@ export default function LargeFilesView() {
 
   const selectedItems = useMemo(() => results.filter((item) => selection.has(item.path)), [results, selection]);
   const selectedBytes = selectedItems.reduce((sum, item) => sum + asNumber(item.size), 0);
-  const allSelected = results.length > 0 && results.every((item) => selection.has(item.path));
+  const allSelected = everySelected(
+    selection,
+    results.map((item) => item.path),
+  );
 
-  const toggle = (path) =>
-    setSelection((prev) => {
-      const next = new Set(prev);
-      if (next.has(path)) next.delete(path);
-      else next.add(path);
-      return next;
-    });
+  const toggle = (path) => setSelection((prev) => toggleKey(prev, path));
 
   const toggleAll = () => setSelection(allSelected ? new Set() : new Set(results.map((item) => item.path)));
 
-  const reveal = (item) => {
-    invokeCommand('reveal_path', { path: item.path }).catch((error) => showToast(errorText(error), 'danger'));
-  };
-
-  const confirmRemoval = () => {
-    if (selection.size === 0 || removing.current) return;
-    removing.current = true;
-    invokeCommand('execute_cleanup', { items: [...selection], moveToTrash: true })
-      .then((answer) => {
+  const confirmRemoval = () =>
+    removeToTrash(
+      [...selection],
+      (answer) => {
         const { removed, failed } = readCleanupAnswer(answer);
         if (removed > 0 || failed === 0) showToast(`Moved ${removed} items to Trash`, 'success');
         const warning = cleanupWarning(failed);
         if (warning) showToast(warning, 'warning');
         setConfirmOpen(false);
         load(minMiB, limit);
-      })
-      .catch((error) => showToast(`Failed to move files: ${errorText(error)}`, 'danger'))
-      .finally(() => {
-        removing.current = false;
-      });
-  };
+      },
+      'Failed to move files: ',
+    );
 
   const rows = loading ? (
     <tr>
@@ -130,15 +113,7 @@ export default function LargeFilesView() {
           <td className="font-mono">{asText(item.readable_size, formatBytes(item.size))}</td>
           <td>{formatDate(item.modified)}</td>
           <td className="ff-col-action">
-            <button
-              type="button"
-              className="btn-icon"
-              title="Reveal in File Manager"
-              aria-label="Reveal in File Manager"
-              onClick={() => reveal(item)}
-            >
-              <Icon name="external" size={15} />
-            </button>
+            <RevealButton path={item.path} />
           </td>
         </tr>
       );

@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
+import RevealButton from '../widgets/RevealButton.jsx';
 import { invokeCommand } from '../lib/bridge.js';
-import { showToast } from '../lib/store.js';
 import { formatBytes } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
-import { errorText, useLatestRequest } from '../lib/latestRequest.js';
+import { useLatestLoad } from '../lib/latestRequest.js';
 import './LargeFilesView.css';
 
 const START_PATH = '/home';
@@ -15,38 +15,27 @@ export default function LargeFoldersView() {
   const [location, setLocation] = useState(START_PATH);
   const [results, setResults] = useState([]);
   const [loading, setLoading] = useState(false);
-  const begin = useLatestRequest();
+  const run = useLatestLoad(setLoading);
 
   // The location moves only when the folder's answer arrives: a failed
   // listing leaves the user where they were.
   const load = useCallback(
     (folder) => {
-      const isCurrent = begin();
-      setLoading(true);
-      invokeCommand('get_large_folders', { targetPath: folder, limit: LIMIT })
-        .then((answer) => {
-          if (!isCurrent()) return;
+      run(
+        () => invokeCommand('get_large_folders', { targetPath: folder, limit: LIMIT }),
+        (answer) => {
           setResults(asList(answer).filter((item) => asRecord(item) !== null));
           setLocation(folder);
-        })
-        .catch((error) => {
-          if (!isCurrent()) return;
-          showToast(`Scan failed: ${errorText(error)}`, 'danger');
-        })
-        .finally(() => {
-          if (isCurrent()) setLoading(false);
-        });
+        },
+        'Scan failed: ',
+      );
     },
-    [begin],
+    [run],
   );
 
   useEffect(() => {
     load(START_PATH);
   }, [load]);
-
-  const reveal = (item) => {
-    invokeCommand('reveal_path', { path: item.path }).catch((error) => showToast(errorText(error), 'danger'));
-  };
 
   const rows = loading ? (
     <tr>
@@ -79,15 +68,7 @@ export default function LargeFoldersView() {
             <button type="button" className="btn btn-secondary btn-sm" onClick={() => load(path)}>
               Explore
             </button>
-            <button
-              type="button"
-              className="btn-icon"
-              title="Reveal in File Manager"
-              aria-label="Reveal in File Manager"
-              onClick={() => reveal(item)}
-            >
-              <Icon name="external" size={15} />
-            </button>
+            <RevealButton path={item.path} />
           </td>
         </tr>
       );

@@ -1,24 +1,22 @@
 // What uninstalled (or installed) applications left in ~/.config, ~/.cache and
 // ~/.local, grouped by name; chosen paths go to the trash.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { invokeCommand } from '../lib/bridge.js';
-import { showToast } from '../lib/store.js';
 import { formatBytes } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import Icon from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import StatusBadge from '../widgets/StatusBadge.jsx';
+import { useTrashCleanup } from '../lib/trashCleanup.js';
 import {
   GroupCheckbox,
   LoadingCard,
-  cleanupRequest,
-  errorText,
   groupState,
   reportCleanup,
   toggleGroup,
   toggleKey,
-  useLatestRequest,
+  useLatestLoad,
 } from './cleanupShared.jsx';
 
 export function candidateItems(candidate) {
@@ -98,25 +96,18 @@ export default function LeftoversView() {
   const [loading, setLoading] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
   const [search, setSearch] = useState('');
-  const begin = useLatestRequest();
-  const cleaning = useRef(false);
+  const run = useLatestLoad(setLoading);
+  const cleanToTrash = useTrashCleanup();
 
   // No `appName`: the view narrows by its own search box.
   const load = useCallback(() => {
-    const current = begin();
     setSelection(new Set());
-    setLoading(true);
-    invokeCommand('get_application_leftovers', {})
-      .then((answer) => {
-        if (current()) setCandidates(asList(answer).map(asRecord).filter(Boolean));
-      })
-      .catch((error) => {
-        if (current()) showToast(`Scan failed: ${errorText(error)}`, 'danger');
-      })
-      .finally(() => {
-        if (current()) setLoading(false);
-      });
-  }, [begin]);
+    run(
+      () => invokeCommand('get_application_leftovers', {}),
+      (answer) => setCandidates(asList(answer).map(asRecord).filter(Boolean)),
+      'Scan failed: ',
+    );
+  }, [run]);
 
   useEffect(() => {
     load();
@@ -126,23 +117,19 @@ export default function LeftoversView() {
   const chosen = useMemo(() => selectedLeftovers(candidates, selection), [candidates, selection]);
   const selectedSize = formatBytes(chosen.reduce((sum, i) => sum + asNumber(i.size_bytes), 0));
 
-  const clean = () => {
-    if (chosen.length === 0 || cleaning.current) return;
-    cleaning.current = true;
-    invokeCommand('execute_cleanup', cleanupRequest(chosen.map((i) => i.path)))
-      .then((answer) => {
+  const clean = () =>
+    cleanToTrash(
+      chosen.map((i) => i.path),
+      (answer) => {
         reportCleanup(answer, {
           toast: (count, freed) => `Cleaned ${count} leftover items (${freed} freed)`,
           summary: (count) => `Cleaned ${count} app leftover items`,
         });
         setConfirmOpen(false);
         load();
-      })
-      .catch((error) => showToast(`Leftover cleanup failed: ${errorText(error)}`, 'danger'))
-      .finally(() => {
-        cleaning.current = false;
-      });
-  };
+      },
+      'Leftover cleanup failed: ',
+    );
 
   let body;
   if (loading) body = <LoadingCard text="Analyzing ~/.config, ~/.cache, and ~/.local for app residue..." />;

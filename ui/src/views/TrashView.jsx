@@ -8,7 +8,7 @@ import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import Icon from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
-import { errorText, useLatestRequest } from './cleanupShared.jsx';
+import { errorText, useLatestLoad } from './cleanupShared.jsx';
 import './TrashView.css';
 
 const UNKNOWN_PREFIX = 'Unknown (trashed ';
@@ -45,23 +45,16 @@ export default function TrashView() {
   const [overview, setOverview] = useState(null);
   const [loading, setLoading] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
-  const begin = useLatestRequest();
+  const run = useLatestLoad(setLoading);
   const emptying = useRef(false);
 
   const load = useCallback(() => {
-    const current = begin();
-    setLoading(true);
-    invokeCommand('get_trash_items', {})
-      .then((answer) => {
-        if (current()) setOverview(asRecord(answer));
-      })
-      .catch((error) => {
-        if (current()) showToast(`Failed to load trash: ${errorText(error)}`, 'danger');
-      })
-      .finally(() => {
-        if (current()) setLoading(false);
-      });
-  }, [begin]);
+    run(
+      () => invokeCommand('get_trash_items', {}),
+      (answer) => setOverview(asRecord(answer)),
+      'Failed to load trash: ',
+    );
+  }, [run]);
 
   useEffect(() => {
     load();

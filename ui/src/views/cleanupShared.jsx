@@ -1,47 +1,15 @@
 // Pieces shared by the applications, leftovers, cache, cleanup, downloads and
 // trash views: selection sets, the cleanup catalogue's rules, and what the
 // user is told after a cleanup.
-import { useCallback, useEffect, useRef } from 'react';
+import { useEffect, useRef } from 'react';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import { formatBytes } from '../lib/format.js';
 import { recordHistory, showToast } from '../lib/store.js';
 import './cleanupShared.css';
 
-// A rejection carries the back end's text; the bridge's own failures may be
-// Error objects.
-export function errorText(error) {
-  if (typeof error === 'string') return error;
-  if (error && typeof error.message === 'string') return error.message;
-  return String(error);
-}
-
-// Selection sets are replaced, never mutated, so React sees every change.
-export function toggleKey(selection, key) {
-  const next = new Set(selection);
-  if (next.has(key)) next.delete(key);
-  else next.add(key);
-  return next;
-}
-
-export function allSelected(selection, keys) {
-  return keys.length > 0 && keys.every((k) => selection.has(k));
-}
-
-// A group's check box: clears the group when all of it is chosen, otherwise
-// adds what is missing. Keys outside the group are left alone.
-export function toggleGroup(selection, keys) {
-  const next = new Set(selection);
-  if (allSelected(selection, keys)) for (const k of keys) next.delete(k);
-  else for (const k of keys) next.add(k);
-  return next;
-}
-
-// 'all', 'some' or 'none' of the keys chosen; drives a mixed check box.
-export function groupState(selection, keys) {
-  const chosen = keys.filter((k) => selection.has(k)).length;
-  if (chosen === 0) return 'none';
-  return chosen === keys.length ? 'all' : 'some';
-}
+export { errorText, useLatestLoad, useLatestRequest } from '../lib/latestRequest.js';
+export { allSelected, groupState, toggleGroup, toggleKey } from '../lib/selection.js';
+export { cleanupRequest } from '../lib/trashCleanup.js';
 
 // ---- The cleanup catalogue (cache analyzer and cleanup center) ----
 
@@ -92,29 +60,6 @@ export function reportCleanup(answer, { toast, summary }) {
   const failed = asList(result.errors).length;
   if (failed > 0) showToast(`${failed} item(s) could not be moved to the Trash`, 'warning');
   recordHistory('cleanup', summary(count), freedBytes);
-}
-
-// Every cleanup of these views goes to the trash.
-export function cleanupRequest(paths) {
-  return { items: paths, moveToTrash: true };
-}
-
-// Only the latest load of a view may write its state, and nothing is written
-// after the view is left. `begin()` gives a test for "still the one to apply".
-export function useLatestRequest() {
-  const latest = useRef(0);
-  const alive = useRef(true);
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
-  return useCallback(() => {
-    latest.current += 1;
-    const mine = latest.current;
-    return () => alive.current && latest.current === mine;
-  }, []);
 }
 
 // A check box that can also show "some of the group": the mixed state is a
