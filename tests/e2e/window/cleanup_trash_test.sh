@@ -13,21 +13,7 @@ harness="$build/velmora-e2e-harness"
 # Generous: a loaded machine may take a while to start a web process.
 limit=180
 
-passed=0
-failed=0
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() {  # check NAME COMMAND...
-  local name="$1"
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
-expect_equal() {  # ACTUAL EXPECTED
-  [ "$1" = "$2" ] && return 0
-  echo "    got:      $1"
-  echo "    expected: $2"
-  return 1
-}
+source "$here/checks.bash"
 # The report KEY's value from the harness output.
 report() {  # KEY
   grep -m1 -E "^harness: $1( |$)" "$out/harness.out" | sed -E "s/^harness: $1 ?//"

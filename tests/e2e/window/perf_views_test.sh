@@ -12,35 +12,7 @@ export HOME="$out/home" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache" XD
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
 limit=120
 
-passed=0
-failed=0
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() {  # check NAME COMMAND...
-  local name="$1"
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
-expect_equal() {  # ACTUAL EXPECTED
-  [ "$1" = "$2" ] && return 0
-  echo "    got:      $1"
-  echo "    expected: $2"
-  return 1
-}
-expect_match() {  # ACTUAL REGEX
-  [[ "$1" =~ $2 ]] && return 0
-  echo "    got:      $1"
-  echo "    expected: /$2/"
-  return 1
-}
-wait_for_line() {  # FILE REGEX
-  local i
-  for ((i = 0; i < limit * 5; i++)); do
-    grep -qE -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  return 1
-}
+source "$here/checks.bash"
 report() {  # FILE KEY
   grep -m1 -E "^harness: $2( |$)" "$1" | sed -E "s/^harness: $2 ?//"
 }

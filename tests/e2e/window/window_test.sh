@@ -12,25 +12,7 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
 # Generous: a loaded machine may take a while to start a web process.
 limit=90
 
-passed=0
-failed=0
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-check() {  # check NAME COMMAND...
-  local name="$1"
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
-
-# Polls until FILE has a line matching the extended regex, or the limit passes.
-wait_for_line() {  # FILE REGEX
-  local i
-  for ((i = 0; i < limit * 5; i++)); do
-    grep -qE -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  return 1
-}
+source "$here/checks.bash"
 
 # The report KEY's value from a harness output file.
 report() {  # FILE KEY
@@ -112,19 +94,6 @@ wait_painted() {  # SCREENSHOT
   return 1
 }
 
-expect_equal() {  # ACTUAL EXPECTED
-  [ "$1" = "$2" ] && return 0
-  echo "    got:      $1"
-  echo "    expected: $2"
-  return 1
-}
-
-expect_match() {  # ACTUAL REGEX
-  [[ "$1" =~ $2 ]] && return 0
-  echo "    got:      $1"
-  echo "    expected: /$2/"
-  return 1
-}
 
 count_events() { grep -c '^harness: event ' "$1"; }
 

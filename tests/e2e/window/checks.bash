@@ -1,0 +1,33 @@
+# Sourced by every *_test.sh here: the pass/fail tally and the checks they share. The caller sets
+# `limit` (seconds) before it uses wait_for_line, and prints "$passed passed, $failed failed" at
+# the end.
+passed=0
+failed=0
+pass() { echo "PASS: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+check() {  # check NAME COMMAND...
+  local name="$1"
+  shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+expect_equal() {  # ACTUAL EXPECTED
+  [ "$1" = "$2" ] && return 0
+  echo "    got:      $1"
+  echo "    expected: $2"
+  return 1
+}
+expect_match() {  # ACTUAL REGEX
+  [[ "$1" =~ $2 ]] && return 0
+  echo "    got:      $1"
+  echo "    expected: /$2/"
+  return 1
+}
+# Polls until FILE has a line matching the extended regex, or the limit passes.
+wait_for_line() {  # FILE REGEX
+  local i
+  for ((i = 0; i < limit * 5; i++)); do
+    grep -qE -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  return 1
+}
