@@ -31,3 +31,24 @@ wait_for_line() {  # FILE REGEX
   done
   return 1
 }
+
+# For the tests whose page script writes "$out/harness.out" (and "$out/harness.err"): waits up to
+# the limit for the harness run PID, ours, to end by itself (ending it and counting a failure when
+# it does not), then counts a failure unless the page script reached "done" without a drive-error.
+await_page_run() {  # PID
+  local i ended="" error
+  for ((i = 0; i < limit * 5; i++)); do
+    if ! kill -0 "$1" 2>/dev/null; then ended=yes; break; fi
+    sleep 0.2
+  done
+  if [ -z "$ended" ]; then
+    kill "$1" 2>/dev/null
+    fail "the window closed by itself after the run"
+  fi
+  wait "$1" 2>/dev/null
+  error="$(grep -m1 -E "^harness: drive-error( |$)" "$out/harness.out" | sed -E "s/^harness: drive-error ?//")"
+  if [ -n "$error" ] || [ -z "$(grep -m1 '^harness: done$' "$out/harness.out")" ]; then
+    fail "the page run finished: $error"
+    sed 's/^/    /' "$out/harness.err" | tail -20
+  fi
+}

@@ -31,22 +31,7 @@ thumbs="$HOME/.cache/thumbnails"
 
 echo "== cleanup hub -> trash -> restore, HOME=$HOME"
 VELMORA_HARNESS_SCRIPT="$here/cleanup_trash.js" "$harness" >"$out/harness.out" 2>"$out/harness.err" &
-pid=$!
-ended=""
-for ((i = 0; i < limit * 5; i++)); do
-  if ! kill -0 "$pid" 2>/dev/null; then ended=yes; break; fi
-  sleep 0.2
-done
-if [ -z "$ended" ]; then
-  kill "$pid" 2>/dev/null
-  fail "the window closed by itself after the run"
-fi
-wait "$pid" 2>/dev/null
-
-if [ -n "$(report drive-error)" ] || [ -z "$(grep -m1 '^harness: done$' "$out/harness.out")" ]; then
-  fail "the page run finished: $(report drive-error)"
-  sed 's/^/    /' "$out/harness.err" | tail -20
-fi
+await_page_run $!
 check "the hub lists the fixture cache, chosen by default" \
   expect_equal "$(report checked)" '["thumb_item"]'
 check "the item shows the cache's path" expect_equal "$(report thumb-path)" "$thumbs"

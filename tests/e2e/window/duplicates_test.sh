@@ -46,22 +46,7 @@ HOME=/home/user XDG_DATA_HOME=/home/user/.local/share XDG_CACHE_HOME="$out/webki
   XDG_CONFIG_HOME="$out/config" VELMORA_HARNESS_SCRIPT="$here/duplicates.js" \
   unshare -m --propagation private sh -c 'mount --bind "$1" /home && exec "$2"' sh "$root" "$harness" \
   >"$out/harness.out" 2>"$out/harness.err" &
-pid=$!
-ended=""
-for ((i = 0; i < limit * 5; i++)); do
-  if ! kill -0 "$pid" 2>/dev/null; then ended=yes; break; fi
-  sleep 0.2
-done
-if [ -z "$ended" ]; then
-  kill "$pid" 2>/dev/null
-  fail "the window closed by itself after the run"
-fi
-wait "$pid" 2>/dev/null
-
-if [ -n "$(report drive-error)" ] || [ -z "$(grep -m1 '^harness: done$' "$out/harness.out")" ]; then
-  fail "the page run finished: $(report drive-error)"
-  sed 's/^/    /' "$out/harness.err" | tail -20
-fi
+await_page_run $!
 
 # Which copy the walk met first decides the original; either order is right.
 original="$(report original)"
