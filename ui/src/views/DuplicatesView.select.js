@@ -1,5 +1,6 @@
 // Which copies of each duplicate group are picked for the trash.
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
+import { allSelected } from '../lib/selection.js';
 
 export function groupFiles(group) {
   return asList(asRecord(group)?.files).filter((file) => asRecord(file) !== null);
@@ -37,8 +38,8 @@ export const PRESETS = {
 export function groupsLosingEveryCopy(groups, selection) {
   let count = 0;
   for (const group of groups) {
-    const files = groupFiles(group);
-    if (files.length > 0 && files.every((file) => selection.has(asText(file.path)))) count += 1;
+    const paths = groupFiles(group).map((file) => asText(file.path));
+    if (allSelected(selection, paths)) count += 1;
   }
   return count;
 }
