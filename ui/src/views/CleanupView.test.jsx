@@ -159,7 +159,7 @@ describe.each(VIEWS)('$name', (v) => {
     fireEvent.click(screen.getByRole('button', { name: v.cleanText }));
     fireEvent.click(screen.getByRole('button', { name: v.confirmText }));
     await waitFor(() => expect(toasts()).toHaveLength(2));
-    expect(toasts()[1]).toEqual(['2 item(s) could not be moved to the Trash', 'warning']);
+    expect(toasts()[1]).toEqual(['2 items could not be moved to Trash', 'warning']);
   });
 
   it('a failed cleanup keeps the dialog; a failed rescan keeps list and choice', async () => {

@@ -172,7 +172,7 @@ describe('DownloadsView', () => {
     });
     expect(toasts()).toEqual([
       ['Cleaned 2 download item(s) (3 MB freed)', 'success'],
-      ['1 item(s) could not be moved to the Trash', 'warning'],
+      ['1 item could not be moved to Trash', 'warning'],
     ]);
     expect(getAppState().history[0]).toMatchObject({ type: 'cleanup', summary: 'Cleaned 2 download items', bytesReclaimed: 3 * MiB });
     await waitFor(() => expect(calls('list_directory')).toHaveLength(4));

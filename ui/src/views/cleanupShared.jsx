@@ -4,6 +4,7 @@
 import { useEffect, useRef } from 'react';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import { formatBytes } from '../lib/format.js';
+import { cleanupWarning } from '../lib/cleanupAnswer.js';
 import { recordHistory, showToast } from '../lib/store.js';
 import './cleanupShared.css';
 
@@ -58,7 +59,8 @@ export function reportCleanup(answer, { toast, summary }) {
   const freedText = asText(result.freed_readable, formatBytes(freedBytes));
   showToast(toast(count, freedText), 'success');
   const failed = asList(result.errors).length;
-  if (failed > 0) showToast(`${failed} item(s) could not be moved to the Trash`, 'warning');
+  const warning = cleanupWarning(failed);
+  if (warning) showToast(warning, 'warning');
   recordHistory('cleanup', summary(count), freedBytes);
 }
 
