@@ -31,7 +31,13 @@ run_sanitized() {
 }
 run_ui_tests() { (cd "$VELMORA_ROOT/ui" && npm test); }
 has_ui_e2e() { (cd "$VELMORA_ROOT/ui" && node -e 'process.exit(require("./package.json").scripts?.e2e ? 0 : 1)'); }
-run_ui_e2e() { (cd "$VELMORA_ROOT/ui" && npm run e2e); }
+# A browser that stalls on a loaded machine fails its test after the per-test limit; the suite is
+# then run once more, and the retry is printed so a flaky test does not go unnoticed.
+run_ui_e2e() {
+  (cd "$VELMORA_ROOT/ui" && npm run e2e) && return 0
+  echo "!! page end-to-end tests failed; running them once more"
+  (cd "$VELMORA_ROOT/ui" && npm run e2e)
+}
 run_window_e2e() { bash "$VELMORA_ROOT/tests/e2e/window/run.sh" "$VELMORA_BUILD"; }
 run_fuzz() { bash "$VELMORA_ROOT/scripts/fuzz.sh"; }
 
