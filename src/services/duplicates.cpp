@@ -13,6 +13,7 @@
 
 #include "services/hashing.hpp"
 #include "services/walker.hpp"
+#include "util/text.hpp"
 
 namespace velmora::services::hashing {
 namespace {
@@ -193,7 +194,10 @@ Result<std::vector<models::file::DuplicateGroup>> find_duplicate_files(const std
                                                                       uint64_t min_size,
                                                                       const CancelFlag& cancel) {
   struct stat root_st {};
-  if (::stat(root.c_str(), &root_st) != 0) return fail("Directory does not exist: " + root);
+  // A NUL byte would cut the path short at the system call and search another directory.
+  if (text::contains_nul(root) || ::stat(root.c_str(), &root_st) != 0) {
+    return fail("Directory does not exist: " + root);
+  }
 
   std::vector<SizedFile> files;
   walker::Walker walk(root);

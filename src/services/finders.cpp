@@ -64,7 +64,8 @@ struct Ahead {
 }  // namespace
 
 std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t min_size, uint64_t limit) {
-  if (limit == 0) return {};
+  // A NUL byte would cut the path short at the system call: it names nothing that exists.
+  if (limit == 0 || text::contains_nul(target)) return {};
   // The best `limit` so far, the weakest on top: memory follows the limit, not the tree.
   std::priority_queue<Found, std::vector<Found>, Ahead> best;
   uint64_t seq = 0;
@@ -105,7 +106,7 @@ std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t 
 }
 
 std::vector<LargeFolderItem> find_large_folders(const std::string& target, uint64_t limit) {
-  if (limit == 0) return {};
+  if (limit == 0 || text::contains_nul(target)) return {};
   std::vector<LargeFolderItem> folders;
   Walker walk(target, {.min_depth = 1, .max_depth = 1});
   while (const Entry* e = walk.next()) {

@@ -290,7 +290,8 @@ Result<StorageScanResult> perform_deep_scan(const EventSink& emit, const ScanOpt
   const Clock::time_point start = Clock::now();
   const std::string& target = options.target_path;
   struct statx root_st;
-  if (statx(AT_FDCWD, target.c_str(), AT_NO_AUTOMOUNT, kStatMask, &root_st) != 0) {
+  // A NUL byte would cut the path short at the system call and scan another directory.
+  if (text::contains_nul(target) || statx(AT_FDCWD, target.c_str(), AT_NO_AUTOMOUNT, kStatMask, &root_st) != 0) {
     return fail("Target path does not exist: " + target);
   }
   Control control(emit, std::move(state));

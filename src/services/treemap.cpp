@@ -96,13 +96,23 @@ std::vector<std::string> visible_entries(const std::string& path) {
 
 }  // namespace
 
-TreemapNode build_treemap(const std::string& path, uint32_t depth, uint32_t max_depth, Engine engine) {
+namespace {
+
+// A directory being listed, by identity.
+struct DirId {
+  dev_t dev;
+  ino_t ino;
+};
+
+TreemapNode build_node(const std::string& path, uint32_t depth, uint32_t max_depth, Engine engine,
+                       const std::vector<DirId>& listing) {
   TreemapNode node;
   node.name = text::lossy_utf8(detail::last_component(path));
   node.path = text::lossy_utf8(path);
 
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  const bool have_stat = stat(path.c_str(), &st) == 0;
+  if (have_stat && S_ISREG(st.st_mode)) {
     node.value = static_cast<uint64_t>(st.st_size);
     node.is_dir = false;
     node.category = std::string(filesystem::get_file_category(raw_extension(detail::last_component(path)), false));
@@ -112,6 +122,15 @@ TreemapNode build_treemap(const std::string& path, uint32_t depth, uint32_t max_
 
   node.is_dir = true;
   node.category = "Folder";
+  // A link back to a directory that is being listed above this node (a cycle) would list the
+  // same entries again at every level down to the limit, at a cost that multiplies with each
+  // one; it is made like a directory that cannot be listed: a zero-valued node, dropped.
+  const bool is_dir = have_stat && S_ISDIR(st.st_mode);
+  if (is_dir) {
+    for (const DirId& id : listing) {
+      if (id.dev == st.st_dev && id.ino == st.st_ino) return node;
+    }
+  }
   if (depth >= max_depth) {
     filesystem::DirTotal total =
         engine == Engine::parallel ? parallel_dir_total(path) : filesystem::get_dir_size_and_count(path);
@@ -122,8 +141,10 @@ TreemapNode build_treemap(const std::string& path, uint32_t depth, uint32_t max_
 
   std::vector<std::string> names = visible_entries(path);
   std::vector<TreemapNode> children(names.size());
+  std::vector<DirId> below = listing;
+  if (is_dir) below.push_back({st.st_dev, st.st_ino});
   auto make_child = [&](size_t i) {
-    children[i] = build_treemap(walker::join_path(path, names[i]), depth + 1, max_depth, engine);
+    children[i] = build_node(walker::join_path(path, names[i]), depth + 1, max_depth, engine, below);
   };
   if (engine == Engine::parallel) {
     tbb::parallel_for(size_t{0}, names.size(), make_child);
@@ -140,9 +161,17 @@ TreemapNode build_treemap(const std::string& path, uint32_t depth, uint32_t max_
   return node;
 }
 
+}  // namespace
+
+TreemapNode build_treemap(const std::string& path, uint32_t depth, uint32_t max_depth, Engine engine) {
+  return build_node(path, depth, max_depth, engine, {});
+}
+
 Result<TreemapNode> get_treemap_data_task(const std::string& target, uint32_t max_depth, Engine engine) {
   struct stat st {};
-  if (stat(target.c_str(), &st) != 0) {
+  // With a NUL byte every child path would be cut back to the same directory at the system
+  // call, and the tree would list that directory again at every level.
+  if (text::contains_nul(target) || stat(target.c_str(), &st) != 0) {
     return fail("Target path '" + text::lossy_utf8(target) + "' does not exist");
   }
   return build_treemap(target, 0, std::min(max_depth, kTreemapDepthLimit), engine);

@@ -1,0 +1,118 @@
+#pragma once
+// What the hostile-input, fault-injection and load tests share: commands run in this process
+// through the real dispatcher on a GLib main loop, a sandbox world with a fixture home, fake
+// desktop openers and things that must never change, and snapshots of trees to prove it.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/dispatch.hpp"
+#include "support/fixture.hpp"
+#include "util/json.hpp"
+
+namespace velmora::test {
+
+// One dispatcher with its own scanner and monitor states; events are collected.
+class InProcess {
+ public:
+  InProcess();
+  ~InProcess();
+
+  Dispatcher& dispatcher() { return *dispatcher_; }
+  const CommandContext& context() const { return dispatcher_->context(); }
+
+  // Sends one call and runs the main loop until it is answered (or `guard` passes, which fails
+  // the test: a hang guard, not a timing check). Checks that the call was answered exactly once,
+  // including after the queued work of the loop has run. An unknown name answers the
+  // dispatcher's not-found text, as the bridge would.
+  Answer call(std::string_view name, std::string_view raw_args,
+              std::chrono::seconds guard = std::chrono::seconds(600));
+
+  // Sends a call without waiting; `on_answer` runs on this thread from the main loop.
+  bool start(std::string_view name, std::string_view raw_args, std::function<void(const Answer&)> on_answer);
+  // Runs the main loop until `done()` holds or `guard` passes; false on the guard.
+  bool run_until(const std::function<bool()>& done, std::chrono::seconds guard = std::chrono::seconds(600));
+
+  std::vector<std::pair<std::string, std::string>> events() const;
+
+ private:
+  std::unique_ptr<Dispatcher> dispatcher_;
+  std::shared_ptr<std::mutex> events_mutex_;
+  std::shared_ptr<std::vector<std::pair<std::string, std::string>>> events_;
+};
+
+// What a tree looks like without following links: one line per entry (type, size, mode,
+// modification time, inode, link target), keyed by the path below the root.
+using Snapshot = std::map<std::string, std::string>;
+// `skip` holds paths below the root whose subtrees are not recorded.
+Snapshot snapshot_tree(const std::string& root, const std::vector<std::string>& skip = {});
+// Human-readable differences, empty when the two agree.
+std::string snapshot_diff(const Snapshot& before, const Snapshot& after);
+
+// Identity of a few real system paths (device and inode), to show they are still there.
+std::string system_landmarks();
+
+// Sets variables for the life of the object, then restores them.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const std::map<std::string, std::string>& vars);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& dir);
+  ~ScopedCwd();
+  ScopedCwd(const ScopedCwd&) = delete;
+  ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+// A fixture laid out as a small world:
+//   <fx>/outside/          stands for everything that is not ours: must never change
+//   <fx>/sandbox/home/     HOME, with autostart entries, a trash, applications, odd names,
+//                          links/ to the system and outside, link cycles in Documents/loop/
+//   <fx>/sandbox/cwd/      the working directory, for relative paths
+//   <fx>/sandbox/bin/      fake xdg-open, gio, gnome-open and kde-open that log their arguments
+// `env()` points HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and PATH into it.
+struct World {
+  World();
+
+  FixtureDir fx;
+  std::string outside, sandbox, home, cwd, bin, opener_log;
+  std::string autostart, trash_files, trash_info;
+
+  std::map<std::string, std::string> env() const;
+  // What the fake openers were called with, one line per call.
+  std::string opener_calls() const;
+  // Snapshot of everything under <fx> except the sandbox.
+  Snapshot outside_snapshot() const;
+};
+
+// Checks common to every answer: an ok body is valid UTF-8 JSON; an error text is valid UTF-8
+// and not empty. Returns a description of what is wrong, empty when sound.
+std::string unsound(const Answer& a);
+
+// Creates a chain of directories below `dir` whose full path is longer than `min_length`,
+// with a file in the deepest one; returns the name of the chain's first directory. Works on
+// file descriptors, so no path longer than PATH_MAX is ever handed to the kernel.
+std::string make_deep_chain(const std::string& dir, size_t min_length, const std::string& file_content);
+
+// Removes a tree on file descriptors (for trees the fixture's own cleanup cannot reach).
+void remove_tree_fd(const std::string& path);
+
+}  // namespace velmora::test
