@@ -277,6 +277,22 @@ std::string unsound(const Answer& a) {
   return {};
 }
 
+SandboxTest::SandboxTest() : env_(world_.env()), cwd_(world_.cwd) {
+  outside_before_ = world_.outside_snapshot();
+  landmarks_before_ = system_landmarks();
+}
+
+void SandboxTest::TearDown() {
+  EXPECT_EQ(snapshot_diff(outside_before_, world_.outside_snapshot()), "") << "something outside the sandbox changed";
+  EXPECT_EQ(landmarks_before_, system_landmarks()) << "a system path changed";
+}
+
+Answer SandboxTest::call(const std::string& name, const std::string& raw) {
+  Answer a = app_.call(name, raw);
+  EXPECT_EQ(unsound(a), "") << name << " " << raw;
+  return a;
+}
+
 namespace {
 
 int open_dir_at(int at, const char* name) {

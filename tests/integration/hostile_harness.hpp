@@ -2,6 +2,8 @@
 // What the hostile-input, fault-injection and load tests share: commands run in this process
 // through the real dispatcher on a GLib main loop, a sandbox world with a fixture home, fake
 // desktop openers and things that must never change, and snapshots of trees to prove it.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -114,5 +116,24 @@ std::string make_deep_chain(const std::string& dir, size_t min_length, const std
 
 // Removes a tree on file descriptors (for trees the fixture's own cleanup cannot reach).
 void remove_tree_fd(const std::string& path);
+
+// A test in the sandbox world: environment and working directory pointed into it, a dispatcher
+// of its own, and at the end the check that nothing outside the sandbox (nor a few system
+// landmarks) changed.
+class SandboxTest : public ::testing::Test {
+ protected:
+  SandboxTest();
+  void TearDown() override;
+
+  // One call through the dispatcher; the answer must be well-formed (see unsound()).
+  Answer call(const std::string& name, const std::string& raw);
+
+  World world_;
+  ScopedEnv env_;
+  ScopedCwd cwd_;
+  InProcess app_;
+  Snapshot outside_before_;
+  std::string landmarks_before_;
+};
 
 }  // namespace velmora::test

@@ -116,19 +116,8 @@ std::string missing_text(const std::string& command, const std::string& key) {
 
 // ---------------------------------------------------------------------------------------------
 
-class HostileInput : public ::testing::Test {
+class HostileInput : public SandboxTest {
  protected:
-  HostileInput() : env_(world_.env()), cwd_(world_.cwd) {
-    outside_before_ = world_.outside_snapshot();
-    landmarks_before_ = system_landmarks();
-  }
-
-  void TearDown() override {
-    EXPECT_EQ(snapshot_diff(outside_before_, world_.outside_snapshot()), "")
-        << "something outside the sandbox changed";
-    EXPECT_EQ(landmarks_before_, system_landmarks()) << "a system path changed";
-  }
-
   // Harmless values for the required parameters before `upto`, so that decoding reaches it.
   Json harmless_prefix(const CommandSpec& c, size_t upto) const {
     Json args = Json::object();
@@ -150,20 +139,6 @@ class HostileInput : public ::testing::Test {
     }
     return args;
   }
-
-  Answer call(const std::string& name, const std::string& raw) {
-    Answer a = app_.call(name, raw);
-    std::string bad = unsound(a);
-    EXPECT_EQ(bad, "") << name << " " << raw;
-    return a;
-  }
-
-  World world_;
-  ScopedEnv env_;
-  ScopedCwd cwd_;
-  InProcess app_;
-  Snapshot outside_before_;
-  std::string landmarks_before_;
 };
 
 // Sandbox paths whose contents the type-error cases must leave alone (all of it but the opener
@@ -503,7 +478,6 @@ TEST_F(HostileInput, PathsAndNumbersGiveTheDocumentedAnswers) {
   };
 
   for (const Case& c : cases) {
-    if (getenv("HOSTILE_TRACE")) fprintf(stderr, "CASE %s %s\n", c.command.c_str(), c.args.dump().substr(0, 200).c_str());
     Answer a = call(c.command, c.args.dump());
     check_case(c, a);
   }
