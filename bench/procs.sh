@@ -1,7 +1,7 @@
 #!/bin/sh
 # Process list and monitor poll, next to the tools a user would pick instead.
 #
-#   bench/proc-bench.sh [N] [BUILD_DIR]     N extra idle processes (default 2000)
+#   bench/procs.sh [N] [BUILD_DIR]     N extra idle processes (default 2000)
 #
 # 1. Starts N idle processes in a session of their own (bench-kit make-procs.sh; ended by it, by
 #    that session id, when this script exits).

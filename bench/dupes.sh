@@ -4,7 +4,7 @@
 # different-content files, files equal in their first 4 KiB, in their first and last 16 KiB,
 # or up to their last byte).
 #
-#   bench/dup-bench.sh [TREE] [BUILD_DIR]
+#   bench/dupes.sh [TREE] [BUILD_DIR]
 #
 # 1. Makes the tree when missing (bench-kit make-tree.py dups, ~2.3 GiB).
 # 2. Interleaved whole-process runs (bench-kit runbench.py): velmora-invoke find_duplicates
