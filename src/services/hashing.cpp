@@ -159,6 +159,8 @@ constexpr size_t kMinTogetherChunk = 64 * 1024;
 void hash_batch(const std::vector<const std::string*>& paths, const std::vector<size_t>& slots,
                 bool only_shared, std::vector<std::string>& out) {
   std::vector<Fd> fds(slots.size());
+  // Bytes still to read of each file: its size when opened, so that a growing file ends too.
+  std::vector<uint64_t> left(slots.size(), 0);
   // Files whose bytes agree so far, with the digest of those bytes.
   struct Cluster {
     Sha256 sha;
@@ -167,8 +169,9 @@ void hash_batch(const std::vector<const std::string*>& paths, const std::vector<
   std::vector<Cluster> clusters(1);
   for (size_t i = 0; i < slots.size(); ++i) {
     int fd = -1;
-    if (open_regular(*paths[slots[i]], &fd)) {
+    if (auto size = open_regular(*paths[slots[i]], &fd)) {
       fds[i] = Fd(fd);
+      left[i] = *size;
       ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
       clusters[0].members.push_back(i);
     }
@@ -185,9 +188,13 @@ void hash_batch(const std::vector<const std::string*>& paths, const std::vector<
     for (Cluster& c : clusters) {
       std::vector<size_t> alive;
       for (size_t m : c.members) {
-        len[m] = read_full(fds[m].get(), buf(m), chunk);
-        if (len[m] < 0) fds[m].reset();  // unreadable: drops out silently
-        else alive.push_back(m);
+        len[m] = read_full(fds[m].get(), buf(m), static_cast<size_t>(std::min<uint64_t>(chunk, left[m])));
+        if (len[m] < 0) {
+          fds[m].reset();  // unreadable: drops out silently
+        } else {
+          left[m] -= static_cast<uint64_t>(len[m]);
+          alive.push_back(m);
+        }
       }
       // Split by the chunk just read: same length and same bytes stay together.
       std::vector<std::vector<size_t>> parts;
@@ -267,11 +274,15 @@ Result<std::string> calculate_full_hash(const std::string& path) {
 
   char* buf = thread_buffer(kFullReadSize);
   Sha256 sha;
-  for (;;) {
-    ssize_t n = read_retry(fd.get(), buf, kFullReadSize);
+  // Only the bytes the file had when it was opened: one that keeps growing (a download, a log,
+  // a disk image in use) would otherwise keep the reader going for as long as it grows.
+  uint64_t left = *size;
+  while (left > 0) {
+    ssize_t n = read_retry(fd.get(), buf, static_cast<size_t>(std::min<uint64_t>(kFullReadSize, left)));
     if (n < 0) return fail(io_error("Cannot read", path, errno));
     if (n == 0) break;
     sha.update(buf, static_cast<size_t>(n));
+    left -= static_cast<uint64_t>(n);
   }
   std::string hex = sha.hex();
   if (hex.empty()) return fail("SHA-256 is not available");

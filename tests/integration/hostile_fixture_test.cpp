@@ -3,6 +3,7 @@
 // commands that do change things, each on fixture entries only, and a sample of the hostile
 // calls through velmora-invoke (a process of its own that must end normally).
 #include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <signal.h>
@@ -222,8 +223,14 @@ TEST_F(HostileFixture, CommandsThatChangeThingsDoSoOnlyToWhatTheyWereGiven) {
   EXPECT_TRUE(call("delete_file_safely", Json({{"path", H + "/links/to-outside"}, {"permanent", true}}).dump()).ok);
   EXPECT_FALSE(exists_itself(H + "/links/to-outside"));
   Answer trashed = call("delete_file_safely", Json({{"path", H + "/links/to-outside-file"}, {"permanent", false}}).dump());
-  EXPECT_TRUE(trashed.ok) << trashed.body;
-  EXPECT_FALSE(exists_itself(H + "/links/to-outside-file"));
+  // GIO reads HOME and XDG_DATA_HOME once per process: when an earlier test of this process
+  // set other ones, trashing is refused (the trash would not be the one the view lists).
+  if (std::string(g_get_user_data_dir()) == H + "/.local/share") {
+    EXPECT_TRUE(trashed.ok) << trashed.body;
+    EXPECT_FALSE(exists_itself(H + "/links/to-outside-file"));
+  } else {
+    EXPECT_EQ(trashed.body.rfind("Failed to move '", 0), 0u) << trashed.body;
+  }
   fs::create_symlink(world_.outside + "/dir", H + "/links/to-outside-dir");
   Answer cleaned = call("execute_cleanup", Json({{"items", {H + "/links/to-outside-dir"}}, {"moveToTrash", false}}).dump());
   ASSERT_TRUE(cleaned.ok);
