@@ -79,6 +79,12 @@ std::vector<std::pair<std::string, std::string>> InProcess::events() const {
   return *events_;
 }
 
+void InProcess::clear_events() {
+  std::lock_guard<std::mutex> guard(*events_mutex_);
+  events_->clear();
+  events_->shrink_to_fit();
+}
+
 namespace {
 
 std::string line_for(const std::string& full) {

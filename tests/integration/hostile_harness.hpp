@@ -43,6 +43,7 @@ class InProcess {
   bool run_until(const std::function<bool()>& done, std::chrono::seconds guard = std::chrono::seconds(600));
 
   std::vector<std::pair<std::string, std::string>> events() const;
+  void clear_events();
 
  private:
   std::unique_ptr<Dispatcher> dispatcher_;
