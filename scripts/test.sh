@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what this Debian 12 machine lacks, builds everything and runs every test: the C++ unit,
-# integration and window-level tests (ctest), the core tests under ASan+UBSan, the interface's
-# tests, the page end-to-end tests, the real-window tests under Xvfb, and the fuzz runs when they
-# exist. Ends with a summary; exits non-zero when anything failed.
+# integration and window-level tests (ctest), the core tests under ASan+UBSan, the shared-state
+# tests under ThreadSanitizer, the interface's tests, the page end-to-end tests, the real-window
+# tests under Xvfb, and the fuzz runs when they exist. Ends with a summary; exits non-zero when
+# anything failed.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 set +e
 
@@ -29,6 +30,10 @@ run_sanitized() {
   (cd "$VELMORA_ROOT" && cmake --preset asan && cmake --build --preset asan -j "$JOBS" &&
     ctest --preset asan -j "$JOBS" --no-tests=error)
 }
+run_thread_sanitized() {
+  (cd "$VELMORA_ROOT" && cmake --preset tsan && cmake --build --preset tsan -j "$JOBS" &&
+    ctest --preset tsan -j "$JOBS" --no-tests=error)
+}
 run_ui_tests() { (cd "$VELMORA_ROOT/ui" && npm test); }
 has_ui_e2e() { (cd "$VELMORA_ROOT/ui" && node -e 'process.exit(require("./package.json").scripts?.e2e ? 0 : 1)'); }
 # A browser that stalls on a loaded machine fails its test after the per-test limit; the suite is
@@ -48,6 +53,7 @@ if stage "Set up the machine" setup_machine test; then
   [ "$interface_built" -eq 1 ] && stage "Build the program and its tests" build_program && program_built=1
   [ "$program_built" -eq 1 ] && stage "C++ unit, integration and window-level tests (ctest)" run_ctest
   stage "Core tests under ASan+UBSan" run_sanitized
+  stage "Shared-state tests under ThreadSanitizer" run_thread_sanitized
   stage "Interface tests (npm test)" run_ui_tests
   if has_ui_e2e; then stage "Page end-to-end tests (npm run e2e)" run_ui_e2e; fi
   [ "$program_built" -eq 1 ] && stage "Real-window end-to-end tests (Xvfb)" run_window_e2e

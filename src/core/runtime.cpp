@@ -8,7 +8,42 @@
 #include <mutex>
 #include <thread>
 
+// GLib hands a posted function to the main thread under its own locks, which ThreadSanitizer
+// does not see (they are futexes, not pthread mutexes); the hand-off is told to it here. Nothing
+// happens in other builds.
+#if defined(__SANITIZE_THREAD__)
+#define VELMORA_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELMORA_TSAN 1
+#endif
+#endif
+#ifdef VELMORA_TSAN
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
 namespace velmora::runtime {
+
+namespace {
+
+void handed_over(void* what) {
+#ifdef VELMORA_TSAN
+  __tsan_release(what);
+#else
+  (void)what;
+#endif
+}
+
+void taken_over(void* what) {
+#ifdef VELMORA_TSAN
+  __tsan_acquire(what);
+#else
+  (void)what;
+#endif
+}
+
+}  // namespace
 
 void post_to_main(std::function<void()> fn) {
   // Always queued as a source of the default context, never run on the posting thread:
@@ -20,10 +55,17 @@ void post_to_main(std::function<void()> fn) {
   g_source_set_callback(
       source,
       [](gpointer data) -> gboolean {
+        taken_over(data);
         (*static_cast<std::function<void()>*>(data))();
+        handed_over(data);  // to whichever thread drops the source's last reference
         return G_SOURCE_REMOVE;
       },
-      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      boxed,
+      [](gpointer data) {
+        taken_over(data);
+        delete static_cast<std::function<void()>*>(data);
+      });
+  handed_over(boxed);
   g_source_attach(source, nullptr);
   g_source_unref(source);
 }

@@ -289,6 +289,9 @@ SandboxTest::SandboxTest() : env_(world_.env()), cwd_(world_.cwd) {
 }
 
 void SandboxTest::TearDown() {
+  // Background jobs end before the test does: none may outlive the sandbox they work in.
+  runtime::join_background();
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   EXPECT_EQ(snapshot_diff(outside_before_, world_.outside_snapshot()), "") << "something outside the sandbox changed";
   EXPECT_EQ(landmarks_before_, system_landmarks()) << "a system path changed";
 }

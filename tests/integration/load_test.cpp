@@ -20,6 +20,18 @@ using namespace velmora::test;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Resident set size of this process, in bytes, after handing freed memory back to the system.
 uint64_t resident_bytes() {
   malloc_trim(0);
@@ -125,8 +137,9 @@ TEST_F(Load, TwoHundredBackgroundCommandsAtOnceAreEachAnsweredOnceAndMemoryRetur
   std::printf("resident memory: %llu KiB before the burst, %llu KiB after\n",
               static_cast<unsigned long long>(before / 1024), static_cast<unsigned long long>(after / 1024));
   // Generous: the burst itself needs far more at its peak; a leak of its answers, events or
-  // threads would not fit in this.
-  EXPECT_LT(after, before + (64ull << 20)) << "memory did not come back after the burst";
+  // threads would not fit in this. Sanitizer builds keep freed memory aside on purpose (and
+  // find leaks their own way), so there the figures are only shown.
+  if (!kSanitized) EXPECT_LT(after, before + (64ull << 20)) << "memory did not come back after the burst";
 }
 
 }  // namespace
