@@ -237,6 +237,28 @@ TEST_F(HostileFixture, CommandsThatChangeThingsDoSoOnlyToWhatTheyWereGiven) {
   EXPECT_EQ(Json::parse(cleaned.body)["items_removed_count"], 1) << cleaned.body;
   EXPECT_FALSE(exists_itself(H + "/links/to-outside-dir"));
 
+  // A trailing slash makes the system resolve a link to a directory; the removal still takes
+  // the link itself and nothing of what it points at.
+  struct SlashCase {
+    std::string link;
+    std::string command;
+    Json args;
+  };
+  const std::vector<SlashCase> slashed = {
+      {H + "/links/slash-1", "delete_file_safely", {{"path", H + "/links/slash-1/"}, {"permanent", true}}},
+      {H + "/links/slash-2", "execute_cleanup", {{"items", {H + "/links/slash-2/"}}, {"moveToTrash", false}}},
+      {H + "/links/slash-3", "execute_cleanup", {{"items", {H + "/links/slash-3//"}}, {"moveToTrash", true}}},
+  };
+  const bool trash_usable = std::string(g_get_user_data_dir()) == H + "/.local/share";
+  for (const SlashCase& c : slashed) {
+    fs::create_symlink(world_.outside + "/dir", c.link);
+    Answer a = call(c.command, c.args.dump());
+    EXPECT_TRUE(a.ok) << c.command << ": " << a.body;
+    if (trash_usable || c.args.value("moveToTrash", true) == false || c.command == "delete_file_safely") {
+      EXPECT_FALSE(exists_itself(c.link)) << c.args.dump() << " => " << a.body;
+    }
+  }
+
   // A relative path is taken from the working directory (here the sandbox's).
   EXPECT_TRUE(call("delete_file_safely", R"({"path":"relative.txt","permanent":true})").ok);
   EXPECT_FALSE(exists_itself(world_.cwd + "/relative.txt"));
