@@ -180,6 +180,32 @@ TEST_F(HostileInput, WrongTypesMissingKeysAndNullsAreRefusedBeforeAnythingRuns) 
   EXPECT_EQ(world_.opener_calls(), "") << "an opener ran for a refused call";
 }
 
+// A null optional argument is the same as a missing one: the command's default applies. The
+// other arguments keep the work small (the home folder holds links to the whole machine, which
+// the treemap would follow at its default depth).
+TEST_F(HostileInput, NullOptionalArgumentsTakeTheirDefaults) {
+  const std::string docs = world_.home + "/Documents";
+  const std::vector<std::pair<std::string, Json>> calls = {
+      {"list_directory", {{"path", nullptr}}},
+      {"start_storage_scan", {{"targetPath", nullptr}, {"maxDepth", 2}}},
+      {"start_storage_scan",
+       {{"targetPath", docs}, {"maxDepth", nullptr}, {"scanHidden", nullptr}, {"excludedPaths", nullptr}}},
+      {"get_treemap_data", {{"targetPath", nullptr}, {"maxDepth", 1}}},
+      {"get_treemap_data", {{"targetPath", docs}, {"maxDepth", nullptr}}},
+      {"get_large_files", {{"targetPath", nullptr}, {"minSizeBytes", nullptr}, {"limit", nullptr}}},
+      {"get_large_folders", {{"targetPath", nullptr}, {"limit", nullptr}}},
+      {"find_duplicates", {{"targetPath", nullptr}, {"minSizeBytes", nullptr}}},
+      {"get_application_leftovers", {{"appName", nullptr}}},
+      {"execute_cleanup", {{"items", Json::array()}, {"moveToTrash", nullptr}}},
+  };
+  for (const auto& [command, args] : calls) {
+    Answer a = call(command, args.dump());
+    EXPECT_TRUE(a.ok) << command << " " << args.dump() << " => " << a.body;
+  }
+  Answer kill = call("kill_process", R"({"pid":2147483647,"force":null})");
+  EXPECT_EQ(kill.body, "Process with PID 2147483647 not found");
+}
+
 TEST_F(HostileInput, RawBytesAndNonObjectsFailEveryDecodingButArgumentFreeCommandsRun) {
   const std::vector<std::string> bodies = {
       "",
@@ -299,6 +325,9 @@ TEST_F(HostileInput, PathsAndNumbersGiveTheDocumentedAnswers) {
       {"list_directory", {{"path", long_name}}, err("Directory '" + long_name + "' does not exist")},
       {"list_directory", {{"path", H + "/links/dangling"}}, err("Directory '" + H + "/links/dangling' does not exist")},
       {"list_directory", {{"path", "\u202e\ufeff"}}, err("Directory '\u202e\ufeff' does not exist")},
+      // Noncharacters and the last code point: valid UTF-8, names nothing here.
+      {"list_directory", {{"path", S + "/\uffff\ufffe\U0010ffff"}},
+       err("Directory '" + S + "/\uffff\ufffe\U0010ffff' does not exist")},
       {"list_directory", {{"path", H + "/notes.txt"}}, err_prefix("Permission denied or read error: ")},
       {"list_directory", {{"path", H + "/pipe"}}, err_prefix("Permission denied or read error: ")},
       {"list_directory", {{"path", ".."}}, ok([](const Json& v) {
@@ -324,6 +353,8 @@ TEST_F(HostileInput, PathsAndNumbersGiveTheDocumentedAnswers) {
 
       // The safety gate, with everything that could go wrong kept inside the fixture.
       {"delete_file_safely", {{"path", ""}, {"permanent", true}}, err("Path does not exist: ")},
+      {"delete_file_safely", {{"path", H + "/\u0085\u2028"}, {"permanent", true}},
+       err("Path does not exist: " + H + "/\u0085\u2028")},
       {"delete_file_safely", {{"path", nul}, {"permanent", true}}, err("Path does not exist: " + nul)},
       {"delete_file_safely", {{"path", H + std::string("\0", 1)}, {"permanent", true}},
        err("Path does not exist: " + H + std::string("\0", 1))},
