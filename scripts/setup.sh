@@ -4,6 +4,7 @@ set -euo pipefail
 
 VELMORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VELMORA_BUILD="$VELMORA_ROOT/build"
+VELMORA_PACKAGE_BUILD="$VELMORA_ROOT/build-package"
 JOBS="${JOBS:-4}"
 
 # Build tools and libraries of the program.
@@ -12,12 +13,15 @@ BUILD_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libbrotli-dev nlohmann-json3-dev
   libtbb-dev libssl-dev libicu-dev libgtest-dev
   nodejs npm
+  dpkg-dev file
 )
 # What the tests need on top: sanitizers and fuzzing (clang), a browser for the page tests, and a
-# virtual display with a session bus for the real-window tests.
+# virtual display with a session bus for the real-window tests, validators for the package's desktop
+# entry and metainfo.
 TEST_PACKAGES=(
   clang libclang-rt-14-dev chromium
   xvfb xauth dbus dbus-x11 at-spi2-core xdotool x11-utils imagemagick libglib2.0-bin
+  desktop-file-utils appstream
 )
 
 say() { printf '\n==> %s\n' "$*"; }
@@ -88,4 +92,21 @@ build_program() {
     cmake -S "$VELMORA_ROOT" -B "$VELMORA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DVELMORA_BUILD_HOST=ON -DVELMORA_DIST_DIR="$VELMORA_ROOT/dist" &&
     cmake --build "$VELMORA_BUILD" -j "$JOBS"
+}
+
+# The Debian package (velmora_1.0.0_amd64.deb) of a built tree, written into that tree.
+package_program() {  # BUILD_DIR
+  say "Packaging Velmora ($1)" &&
+    cpack --config "$1/CPackConfig.cmake" -B "$1" &&
+    rm -rf "$1/_CPack_Packages"
+}
+
+# From nothing but the sources and a built interface: a tree of its own without the tests.
+build_package() {
+  say "Building Velmora for the package" &&
+    rm -rf "$VELMORA_PACKAGE_BUILD" &&
+    cmake -S "$VELMORA_ROOT" -B "$VELMORA_PACKAGE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DVELMORA_BUILD_HOST=ON -DVELMORA_BUILD_TESTS=OFF -DVELMORA_DIST_DIR="$VELMORA_ROOT/dist" &&
+    cmake --build "$VELMORA_PACKAGE_BUILD" -j "$JOBS" &&
+    package_program "$VELMORA_PACKAGE_BUILD"
 }

@@ -2,8 +2,8 @@
 # Installs what this Debian 12 machine lacks, builds everything and runs every test: the C++ unit,
 # integration and window-level tests (ctest), the core tests under ASan+UBSan, the shared-state
 # tests under ThreadSanitizer, the interface's tests, the page end-to-end tests, the real-window
-# tests under Xvfb, and the fuzz runs when they exist. Ends with a summary; exits non-zero when
-# anything failed.
+# tests under Xvfb, the Debian package's checks (as root also installed, started and removed again)
+# and the fuzz runs when they exist. Ends with a summary; exits non-zero when anything failed.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 set +e
 
@@ -44,6 +44,9 @@ run_ui_e2e() {
   (cd "$VELMORA_ROOT/ui" && npm run e2e)
 }
 run_window_e2e() { bash "$VELMORA_ROOT/tests/e2e/window/run.sh" "$VELMORA_BUILD"; }
+run_package_tests() {
+  package_program "$VELMORA_BUILD" && bash "$VELMORA_ROOT/tests/package/package_test.sh" "$VELMORA_BUILD"
+}
 run_fuzz() { bash "$VELMORA_ROOT/scripts/fuzz.sh"; }
 
 if stage "Set up the machine" setup_machine test; then
@@ -57,6 +60,7 @@ if stage "Set up the machine" setup_machine test; then
   stage "Interface tests (npm test)" run_ui_tests
   if has_ui_e2e; then stage "Page end-to-end tests (npm run e2e)" run_ui_e2e; fi
   [ "$program_built" -eq 1 ] && stage "Real-window end-to-end tests (Xvfb)" run_window_e2e
+  [ "$program_built" -eq 1 ] && stage "Debian package: contents, validation, install and removal" run_package_tests
   if [ -f "$VELMORA_ROOT/scripts/fuzz.sh" ]; then stage "Fuzz runs" run_fuzz; fi
 fi
 

@@ -62,11 +62,20 @@ Builder& Builder::options(HostOptions options) {
 }
 
 Result<std::unique_ptr<App>> Builder::build(AppContext context) {
+  // GTK is given no argv, so without these the windows carry no class (X11) or application id
+  // (Wayland) at all. Named after the identifier, like the desktop entry, a dock can match the
+  // windows to that entry however the program was started.
+  const std::string& identifier = context.identity.identifier;
+  if (!identifier.empty() && !g_get_prgname()) g_set_prgname(identifier.c_str());
+  if (!context.identity.product_name.empty() && !g_get_application_name())
+    g_set_application_name(context.identity.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = gdk_get_display_arg_name();
     return fail(std::string("cannot start GTK: no display could be opened") +
                 (display ? std::string(" (") + display + ")" : std::string()));
   }
+  // The class half of WM_CLASS would otherwise be the capitalised program name.
+  if (!identifier.empty()) gdk_set_program_class(identifier.c_str());
   for (const Plugin& p : plugins_) {
     Status initialised = p.initialise ? p.initialise() : ok_status();
     if (!initialised) return fail("plugin `" + p.name + "` failed to initialise: " + initialised.error());
