@@ -53,6 +53,7 @@ Exec|velmora
 Icon|$app_id
 Terminal|false
 Categories|System;Utility;
+StartupWMClass|$app_id
 EOT
   for size in 32x32 128x128 256x256; do
     check "the $size icon is a $size PNG ($label)" expect_equal \
@@ -148,7 +149,6 @@ owned="$(dpkg -L velmora | sort)"
 check "/usr/bin/velmora is installed" test -x /usr/bin/velmora
 check_installed_files /usr "installed"
 wm_class="$(entry_value "/usr/share/applications/$app_id.desktop" StartupWMClass)"
-check "the desktop entry names a window class" test -n "$wm_class"
 
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
   bash "$here/installed_window.sh" "$out" "$wm_class" >"$out/window.log" 2>&1
