@@ -18,8 +18,10 @@
   let goes = 0;
   window.addEventListener("keydown", (e) => { if (e.key === "F8") goes += 1; });
   const frames = () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
-  // A view has settled when nothing shows it is still loading (a slow view is shown as it is).
-  const busy = () => $(".cv-loading, .dup-loading, .ff-loading, [role='status'] .cv-spinner");
+  // A view has settled when nothing in it says it is still at work (a view that stays busy past
+  // the wait is shown as it is).
+  const busy = () => $(".cv-loading, .dup-loading, .ff-loading") ||
+    /(Reading|Generating|Analyzing|Analysing|Scanning|Loading|Searching|Calculating)[^.]*\.\.\./.test($(".content-scroll")?.textContent ?? "");
   try {
     await waitFor("the sidebar", () => $(".sidebar-item"));
     const views = [...document.querySelectorAll(".sidebar-item")].map((b) => b.dataset.view);
@@ -32,7 +34,8 @@
       const theme = document.documentElement.getAttribute("data-theme");
       for (const view of views) {
         $(`.sidebar-item[data-view="${view}"]`).click();
-        await waitFor(`${view} to settle`, () => !busy(), 300).catch(() => {});
+        await frames();
+        await waitFor(`${view} to settle`, () => !busy(), 600).catch(() => {});
         await frames();
         const wanted = goes + 1;
         report("view", `${theme} ${view}`);

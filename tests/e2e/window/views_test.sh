@@ -32,7 +32,7 @@ fill() { mkdir -p "$(dirname "$home/$1")" && head -c "${2:-4096}" /dev/zero >"$h
 # What belongs to the desktop, the trash and Velmora's own data (its web data lives in the home's
 # data folder here, as it would for a user). The cache goes outside the home: the web process's
 # graphics library leaves its own cache there, which is not this test's business.
-for rel in .local/share/Trash/files/old.bin .local/share/Trash/info/old.bin.trashinfo \
+for rel in .local/share/Trash/files/old.bin \
   .local/share/applications/a.desktop .config/autostart/a.desktop .local/share/icons/i.png \
   .local/share/mime/packages/x.xml .local/share/fonts/f.ttf .local/share/themes/t/index.theme \
   .local/share/sounds/s.oga .local/share/desktop-directories/d .config/menus/m.menu \
@@ -44,6 +44,9 @@ for rel in .local/share/Trash/files/old.bin .local/share/Trash/info/old.bin.tras
   .local/share/flatpak/db .local/share/snap/s .config/com.velmora.utility/c .cache/com.velmora.utility/c; do
   fill "$rel"
 done
+mkdir -p "$home/.local/share/Trash/info"
+printf '[Trash Info]\nPath=/home/user/old.bin\nDeletionDate=2026-12-01T10:20:30\n' \
+  >"$home/.local/share/Trash/info/old.bin.trashinfo"
 # An application's remnants, and a few files the finders show.
 fill .config/retired-app/settings.json 8192
 fill .cache/retired-app/blob 16384
