@@ -106,6 +106,16 @@ void start_in_stored_theme(GtkWindow* window, WebKitWebView* view, const std::st
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
+  // The X window itself too, so the server fills it when it maps, before GTK has drawn anything
+  // (with no compositor the first frame is otherwise whatever lay beneath: black).
+  auto* fill = new GdkRGBA(colour);
+  g_signal_connect_data(
+      window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_set_background_rgba(gtk_widget_get_window(widget), static_cast<GdkRGBA*>(data));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+      }),
+      fill, [](gpointer data, GClosure*) { delete static_cast<GdkRGBA*>(data); }, G_CONNECT_AFTER);
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   if (theme == Theme::light) add_top_frame_script(content, kStartLight);

@@ -69,11 +69,11 @@ start_and_watch() {  # NAME
   return 0
 }
 
-all_below() {  # LIMIT VALUE...
-  local limit_value="$1" v
-  shift
+# Dark, and painted: not left black as an X window nobody has drawn yet.
+all_dark() {  # VALUE...
+  local v
   for v in "$@"; do
-    awk -v v="$v" -v l="$limit_value" 'BEGIN { exit !(v != "" && v < l) }' || { echo "    frames: $*"; return 1; }
+    awk -v v="$v" 'BEGIN { exit !(v != "" && v > 0.08 && v < 0.3) }' || { echo "    frames: $*"; return 1; }
   done
 }
 all_above() {  # LIMIT VALUE...
@@ -87,8 +87,8 @@ all_above() {  # LIMIT VALUE...
 echo "== first frames with no stored theme: dark"
 if start_and_watch dark; then
   check "the page shows the dark theme" expect_equal "$(report "$run_out" theme)" "dark"
-  check "the first screenshot after the window maps is already dark ($first)" all_below 0.3 "${frames[0]}"
-  check "no light frame before the page paints (${#frames[@]} screenshots)" all_below 0.3 "${frames[@]}"
+  check "the first screenshot after the window maps is already dark ($first)" all_dark "${frames[0]}"
+  check "no light (or unpainted) frame before the page paints (${#frames[@]} screenshots)" all_dark "${frames[@]}"
 else
   fail "the window mapped"
 fi
