@@ -53,6 +53,7 @@ bool DirReader::next(std::string_view& name, unsigned char& d_type) {
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     name = std::string_view(n);
     d_type = d->d_type;
+    ino_ = d->d_ino;
     return true;
   }
 }

@@ -71,6 +71,9 @@ class DirReader {
   // and valid until the next call; `d_type` is the DT_* value (DT_UNKNOWN: stat to learn it).
   bool next(std::string_view& name, unsigned char& d_type);
   int error() const { return error_; }
+  // The inode number the directory gives for the last entry (for a mount point, the inode
+  // under it, not the mounted root's).
+  uint64_t ino() const { return ino_; }
 
  private:
   int fd_;
@@ -80,6 +83,7 @@ class DirReader {
   size_t len_ = 0;
   int error_ = 0;
   bool eof_ = false;
+  uint64_t ino_ = 0;
 };
 
 class Entry {
