@@ -3,10 +3,12 @@
 #include <errno.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace velmora::services::walker {
@@ -56,17 +58,38 @@ int open_retrying_impl(int (*fn)(void*), void* ctx) {
   }
 }
 
+// Threads per walk: twice the cores, so that a walk of a cold disk keeps more metadata reads in
+// flight than there are cores (a thread waiting for the disk leaves its core to another); on a
+// warm cache the extra threads cost next to nothing. VELMORA_WALK_THREADS overrides (tuning).
+long wanted_threads() {
+  static const long wanted = [] {
+    const char* env = std::getenv("VELMORA_WALK_THREADS");
+    long n = env ? std::strtol(env, nullptr, 10) : 0;
+    return n > 0 ? std::min(n, 256L) : 0L;
+  }();
+  return wanted;
+}
+
 int walk_concurrency() {
   const long limit = soft_limit();
   g_budget.store(std::max(0L, limit / 2 - kReserve), std::memory_order_relaxed);
-  const long cores = tbb::this_task_arena::max_concurrency();
+  long threads = wanted_threads();
+  if (threads == 0) threads = 2L * tbb::this_task_arena::max_concurrency();
   const long fit = std::max(1L, (limit - kReserve) / kPerThread);
-  return static_cast<int>(std::clamp(fit, 1L, std::max(1L, cores)));
+  return static_cast<int>(std::clamp(fit, 1L, std::max(1L, threads)));
 }
 
 void run_walk_tasks(int concurrency, void (*fn)(void*), void* ctx) {
-  if (concurrency >= tbb::this_task_arena::max_concurrency()) {
+  const int current = tbb::this_task_arena::max_concurrency();
+  if (concurrency == current) {
     fn(ctx);
+    return;
+  }
+  if (concurrency > current) {
+    // More threads than the default pool holds: allowed for the walk's own arena only.
+    tbb::global_control allow(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(concurrency));
+    tbb::task_arena arena(concurrency);
+    arena.execute([&] { fn(ctx); });
     return;
   }
   tbb::task_arena arena(concurrency);
