@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Every walk of the product next to the kit's 8-thread walk floor (walk-limit -t 8), warm and cold.
 
-    bench/walks.py [--runs N] [--cold-runs N] [--only REGEX] [--no-cold]
+    bench/walks.py [--runs N] [--cold-runs N] [--only REGEX] [--no-cold] [--also-8]
 
 Rows (trees from the bench kit's make-tree.py, outside /tmp since the deep scan skips /tmp):
   deep scan (scanHidden)     start_storage_scan on meta1m
@@ -34,6 +34,7 @@ KIT = os.environ.get("BENCH_KIT", "/work/shared/bench-kit")
 DATA = os.environ.get("BENCH_DATA", "/var/tmp/velmora-bench")
 INVOKE = os.environ.get("VELMORA_INVOKE", os.path.join(REPO, "build", "velmora-invoke"))
 BIN = os.path.join(DATA, "bin")
+ALSO_8 = False
 
 
 def tree(name, *extra):
@@ -48,12 +49,17 @@ def rows():
     links = tree("meta1m")
     nolinks = tree("meta1m-nolinks", "--symlink-fraction", "0")
     inv = lambda cmd, args: [INVOKE, cmd, json.dumps(args)]
-    return [
+    out = [
         ("deep scan (scanHidden)", links, inv("start_storage_scan", {"targetPath": links, "scanHidden": True})),
         ("treemap depth 3", nolinks, inv("get_treemap_data", {"targetPath": nolinks, "maxDepth": 3})),
         ("large files (defaults)", nolinks, inv("get_large_files", {"targetPath": nolinks})),
         ("large folders (defaults)", nolinks, inv("get_large_folders", {"targetPath": nolinks})),
     ]
+    if ALSO_8:
+        # The same work on exactly the floor's 8 threads: the engine's own cost, apart from the
+        # share of a busy machine that more threads would take.
+        out += [(name + " [8 threads]", t, ["env", "VELMORA_WALK_THREADS=8", *argv]) for name, t, argv in out]
+    return out
 
 
 def measure(argv, out_path):
@@ -106,7 +112,10 @@ def main():
     ap.add_argument("--cold-runs", type=int, default=3)
     ap.add_argument("--only", default=None)
     ap.add_argument("--no-cold", action="store_true")
+    ap.add_argument("--also-8", action="store_true", help="also run every row on exactly 8 walk threads")
     a = ap.parse_args()
+    global ALSO_8
+    ALSO_8 = a.also_8
     if not os.path.exists(os.path.join(BIN, "measure")) or not os.path.exists(os.path.join(BIN, "walk-limit")):
         subprocess.run([os.path.join(KIT, "build.sh")], env={**os.environ, "BENCH_BIN": BIN}, check=True)
     selected = [r for r in rows() if not a.only or re.search(a.only, r[0])]

@@ -55,22 +55,6 @@ std::optional<int64_t> modified_seconds(const struct statx& st) {
   return st.stx_mtime.tv_sec;
 }
 
-walker::Type type_of_mode(uint32_t mode) {
-  if (S_ISREG(mode)) return Type::regular;
-  if (S_ISDIR(mode)) return Type::directory;
-  if (S_ISLNK(mode)) return Type::symlink;
-  return Type::other;
-}
-
-walker::Type type_of(unsigned char d_type) {
-  switch (d_type) {
-    case DT_REG: return Type::regular;
-    case DT_DIR: return Type::directory;
-    case DT_LNK: return Type::symlink;
-    default: return Type::other;
-  }
-}
-
 LargeFileItem file_item(std::string path, std::string name, const struct statx& st) {
   LargeFileItem item;
   item.path = std::move(path);
@@ -120,7 +104,7 @@ std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t 
 
   struct statx root;
   if (statx(AT_FDCWD, target.c_str(), AT_NO_AUTOMOUNT, kStatMask, &root) != 0) return {};
-  switch (type_of_mode(root.stx_mode)) {
+  switch (walker::type_of_mode(root.stx_mode)) {
     case Type::regular:
       if (!(root.stx_mask & STATX_SIZE) || root.stx_size < min_size) return {};
       return {file_item(target, std::string(last_component(target)), root)};
@@ -150,11 +134,11 @@ std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t 
       if (is_hidden_name(name)) continue;
       struct statx st;
       bool have_stat = false;
-      Type type = type_of(d_type);
+      Type type = walker::type_of_dtype(d_type);
       if (d_type == DT_UNKNOWN) {
         if (statx(self->fd, name.data(), kStatFlags, kStatMask, &st) != 0) continue;  // vanished
         have_stat = true;
-        type = type_of_mode(st.stx_mode);
+        type = walker::type_of_mode(st.stx_mode);
       }
       if (type == Type::directory) {
         if (trash.is(self->fd, name, reader.ino())) continue;
