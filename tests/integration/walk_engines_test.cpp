@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -250,4 +251,19 @@ TEST(WalkEngines, ALowDescriptorLimitSkipsNothing) {
     got = count_every_walk(fx / "t");
   }
   EXPECT_EQ(got, want);
+}
+
+// On a big generated tree (bench kit's make-tree.py), when VELMORA_EQUIVALENCE_TREE names one:
+// the same comparisons at a scale where threads really interleave.
+TEST(WalkEngines, BigTreeAnswersAsTheSequentialWalk) {
+  const char* tree = std::getenv("VELMORA_EQUIVALENCE_TREE");
+  if (!tree || !*tree) GTEST_SKIP() << "set VELMORA_EQUIVALENCE_TREE to a generated tree";
+  const std::string root = tree;
+  for (uint64_t min_size : {uint64_t{1048576}, uint64_t{52428800}}) {
+    EXPECT_EQ(as_json(finders::find_large_files(root, min_size, 100)),
+              as_json(test::sequential_large_files(root, min_size, 100)));
+  }
+  EXPECT_EQ(as_json(finders::find_large_files(root, 4096, 20000)), as_json(test::sequential_large_files(root, 4096, 20000)));
+  EXPECT_EQ(as_json(finders::find_large_folders(root, 50)), as_json(test::sequential_large_folders(root, 50)));
+  EXPECT_EQ(as_text(parallel_sized_files(root, 1024)), as_text(test::sequential_sized_files(root, 1024)));
 }
