@@ -33,7 +33,8 @@ std::string_view raw_extension(std::string_view name) {
 
 std::vector<std::string> visible_entries(const std::string& path) {
   std::vector<std::string> names;
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // a link to a directory is followed
+  // A link to a directory is followed.
+  int fd = walker::open_retrying([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return names;
   std::unique_ptr<char[]> buffer(new char[walker::DirReader::kBufferSize]);
   walker::DirReader reader(fd, buffer.get());
