@@ -14,6 +14,8 @@
   const post = handlers.velmora.postMessage.bind(handlers.velmora);
   const ready = handlers.velmoraReady.postMessage.bind(handlers.velmoraReady);
   const stringify = JSON.stringify;
+  // Each UTF-16 unit is at least one byte of the UTF-8 the host measures.
+  const MAX_MESSAGE_UNITS = 64 * 1024 * 1024;
   const parse = JSON.parse;
 
   const callbacks = new Map();
@@ -50,6 +52,10 @@
       message = stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
     } catch (error) {
       return Promise.reject(errorText(error));
+    }
+    // Judged here first so an oversized message is never copied to the host (which judges again).
+    if (token.length + message.length > MAX_MESSAGE_UNITS) {
+      return Promise.reject("Refused: a bridge message may be at most 64 MiB");
     }
     // Detach at once: no event reaches a listener after its unlisten was sent.
     if (cmd === "plugin:event|unlisten" && args) forgetListener(args.event, args.eventId);

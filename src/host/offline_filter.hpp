@@ -12,7 +12,8 @@ namespace velmora::host {
 // The filter's rules, in WebKit's content-blocker format.
 extern const char kOfflineFilterRules[];
 
-// Compiles the filter (kept in `store_dir`) and adds it to `content`; then calls `done` on the main
+// Adds the filter to `content`: the copy compiled at an earlier start and kept in `store_dir`, or
+// a fresh compilation when there is none. Then calls `done` on the main
 // loop with true, or with false and a reason when it could not be compiled. `content` is held
 // until then; `done` must cope with its caller being gone meanwhile.
 void add_offline_filter(WebKitUserContentManager* content, const std::string& store_dir,

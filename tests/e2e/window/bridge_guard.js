@@ -35,7 +35,10 @@
     report("deep-text", JSON.stringify(await settle(window.webkit.messageHandlers.velmora.postMessage(deepText))));
     report("deep-past-limit", JSON.stringify(await settle(invoke("get_memory_usage", { deep: nest(511) }))));
     report("deep-at-limit", JSON.stringify(await settle(invoke("get_memory_usage", { deep: nest(510) }))));
-    report("big-100mb", JSON.stringify(await settle(invoke("get_memory_usage", { pad: "x".repeat(100e6) }))));
+    const pad = "x".repeat(100e6);
+    report("big-100mb", JSON.stringify(await settle(invoke("get_memory_usage", { pad }))));
+    // Posted past the bridge: the host judges its size before anything else.
+    report("big-text", JSON.stringify(await settle(window.webkit.messageHandlers.velmora.postMessage(pad))));
     report("alive", JSON.stringify(await settle(invoke("get_memory_usage", {}))));
     // From this very frame but past the bridge: no token.
     const bare = JSON.stringify({ cmd: "get_memory_usage", args: {} });

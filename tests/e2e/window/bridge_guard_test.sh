@@ -79,6 +79,8 @@ check "one level past the limit is refused" \
 check "at the limit it is answered" expect_equal "$(report deep-at-limit)" "$answered"
 check "a 100 MB message is refused" \
   expect_equal "$(report big-100mb)" "$(refused "a bridge message may be at most 64 MiB")"
+check "a 100 MB text posted past the bridge is refused by the host" \
+  expect_equal "$(report big-text)" "$(refused "a bridge message may be at most 64 MiB")"
 check "the window is alive and answers after them" expect_equal "$(report alive)" "$answered"
 check "a message without the bridge's token is refused" \
   expect_equal "$(report no-token)" "$(refused "the message did not come from the application's bridge")"
