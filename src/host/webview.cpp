@@ -234,8 +234,9 @@ void WebView::install_bridge(const std::string& token) {
 void WebView::on_load_changed(WebKitLoadEvent event) {
   const char* uri = webkit_web_view_get_uri(view_);
   if ((event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) && !is_app_origin(uri)) {
-    // A top frame that leaves the app's own pages (about:blank is the one other address the
-    // navigation lock lets through, for frames) would leave an empty window: bring the page back.
+    // A top frame that leaves the app's own pages (about:blank and about:srcdoc are the other
+    // addresses the navigation lock lets through, for frames) would leave an empty window: bring
+    // the page back.
     if (!home_page_.empty()) webkit_web_view_load_uri(view_, app_url(home_page_).c_str());
   }
   if (event != WEBKIT_LOAD_COMMITTED) return;
@@ -251,7 +252,8 @@ void WebView::on_load_changed(WebKitLoadEvent event) {
 }
 
 void WebView::filter_settled(bool added, const std::string& reason) {
-  if (!added) std::fprintf(stderr, "velmora: the offline content filter could not be compiled: %s\n", reason.c_str());
+  if (!added)
+    std::fprintf(stderr, "velmora: the offline content filter could not be set up: %s\n", reason.c_str());
   filter_settled_ = true;
   if (load_waiting_) {
     load_waiting_ = false;
