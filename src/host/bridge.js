@@ -14,9 +14,9 @@
   const post = handlers.velmora.postMessage.bind(handlers.velmora);
   const ready = handlers.velmoraReady.postMessage.bind(handlers.velmoraReady);
   const stringify = JSON.stringify;
+  const parse = JSON.parse;
   // Each UTF-16 unit is at least one byte of the UTF-8 the host measures.
   const MAX_MESSAGE_UNITS = 64 * 1024 * 1024;
-  const parse = JSON.parse;
 
   const callbacks = new Map();
   let nextCallbackId = 1;
