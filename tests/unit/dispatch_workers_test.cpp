@@ -74,6 +74,7 @@ TEST(WorkerCommands, OthersAnswerWhileOneIsBusyAndALaneKeepsItsOrder) {
   EXPECT_EQ(order[2], "\"deleted\"");
   EXPECT_EQ(order[3], "\"trash\"") << "the lane answers in the order it was asked";
   EXPECT_FALSE(listed_during_delete) << "a lane runs one command at a time";
+  runtime::join_background();
 }
 
 TEST(WorkerCommands, FailuresKeepTheMainThreadTexts) {
@@ -101,6 +102,7 @@ TEST(WorkerCommands, FailuresKeepTheMainThreadTexts) {
     EXPECT_EQ(texts["reveal_path"], texts["open_file"]) << raw;
     EXPECT_EQ(texts["empty_trash"], texts["open_file"]) << raw;
   }
+  runtime::join_background();
 }
 
 TEST(WorkerCommands, DiskAndProgramCommandsLeaveTheMainThreadMonitorsStay) {
