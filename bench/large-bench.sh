@@ -6,6 +6,7 @@
 #   bench/large-bench.sh [TREE] [BUILD_DIR]
 #
 # 1. Makes the tree when missing (bench-kit make-tree.py meta --files 1000000, ~1.2 GiB).
+# (bench/walks.py runs every walk, warm and cold, against the 8-thread floor alone.)
 # 2. Interleaved whole-process runs (bench-kit runbench.py): velmora-invoke get_large_files
 #    (defaults: at least 50 MiB, 100 rows) and get_large_folders (50 rows), find -type f -size
 #    with sort and head, du over the first level, and the kit's walk floors. Ratios against the
@@ -14,13 +15,13 @@
 #
 # The finders skip hidden names below the target, find and du do not: they walk a little more.
 #
-# Env: BENCH_KIT (/work/shared/bench-kit), BENCH_DATA (/tmp/bench), BENCH_BIN, BENCH_OUT,
+# Env: BENCH_KIT (/work/shared/bench-kit), BENCH_DATA (/var/tmp/velmora-bench), BENCH_BIN, BENCH_OUT,
 #      BENCH_RUNS (5).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
 kit=${BENCH_KIT:-/work/shared/bench-kit}
-data=${BENCH_DATA:-/tmp/bench}
+data=${BENCH_DATA:-/var/tmp/velmora-bench}
 tree=${1:-$data/meta1m-nolinks}
 build=$(cd "${2:-$repo/build}" && pwd)
 bin=${BENCH_BIN:-$data/bin}
@@ -67,6 +68,7 @@ folders = json.load(open(os.path.join(res, "velmora-large-folders.out")))
 print("large folders answered: %d" % len(folders))
 for ours, peer in (("velmora-large-files", "find-large-top100"), ("velmora-large-folders", "du-first-level")):
     o = rows[ours]
-    print("%-22s median %.3f s, peak RSS %.1f MiB, x walk-limit-1t %.2f (target <= 1.25), x %s %.2f"
-          % (ours, o["median_wall"], o["max_rss_mib"], o["ratio"], peer, o["median_wall"] / rows[peer]["median_wall"]))
+    print("%-22s median %.3f s, peak RSS %.1f MiB, x walk-limit-1t %.2f, x walk-limit-Nt %.2f (target <= 1.2), x %s %.2f"
+          % (ours, o["median_wall"], o["max_rss_mib"], o["ratio"], o["median_wall"] / rows["walk-limit-Nt"]["median_wall"],
+             peer, o["median_wall"] / rows[peer]["median_wall"]))
 PY

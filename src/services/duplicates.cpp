@@ -1,6 +1,8 @@
 #include "services/duplicates.hpp"
 
+#include <dirent.h>
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -12,6 +14,8 @@
 #include <unordered_set>
 
 #include "services/hashing.hpp"
+#include "services/finders.hpp"
+#include "services/parallel_walk.hpp"
 #include "services/walker.hpp"
 #include "util/text.hpp"
 
@@ -190,6 +194,87 @@ models::file::DuplicateGroup make_group(const std::vector<SizedFile>& files, con
 
 }  // namespace
 
+Result<std::vector<SizedFile>> list_sized_files(const std::string& root, const struct stat& root_st, uint64_t min_size,
+                                                const CancelFlag& cancel) {
+  // Files in walk order: listed on all cores, each tagged with its place in the sequential
+  // order, then sorted by it (the first in walk order is the original).
+  struct Keyed {
+    walker::OrderKey key;
+    SizedFile file;
+  };
+  struct Local {
+    std::vector<Keyed> found;
+    std::unique_ptr<char[]> buffer{new char[walker::DirReader::kBufferSize]};
+  };
+  struct NoExtra {};
+  using Job = walker::DirJob<NoExtra>;
+  constexpr unsigned kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+  const finders::TrashFolder trash = finders::TrashFolder::of_user();
+  tbb::enumerable_thread_specific<Local> locals;
+  std::atomic<bool> cancelled{false};
+
+  auto keep = [&](Local& local, const Job& job, uint32_t i, std::string_view name, const struct statx& st) {
+    if (!(st.stx_mask & STATX_SIZE)) return;
+    uint64_t size = st.stx_size;
+    if (size == 0 || size < min_size) return;
+    uint64_t dev = (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    local.found.push_back(Keyed{walker::child_key(job.key, i),
+                                SizedFile{walker::join_path(job.path, name), size, dev, st.stx_ino}});
+  };
+  auto visit = [&](Job& job, const std::shared_ptr<walker::DirNode>& self, auto& add) {
+    Local& local = locals.local();
+    walker::DirReader reader(self->fd, local.buffer.get());
+    std::string_view name;
+    unsigned char d_type;
+    uint32_t index = 0;
+    while (reader.next(name, d_type)) {
+      const uint32_t i = index++;
+      if (cancel && cancel->load(std::memory_order_relaxed)) {
+        cancelled.store(true, std::memory_order_relaxed);
+        return;
+      }
+      struct statx st;
+      if (d_type == DT_UNKNOWN || d_type == DT_REG) {
+        if (statx(self->fd, name.data(), kStatFlags, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO, &st) != 0) {
+          continue;
+        }
+        if (S_ISREG(st.stx_mode)) keep(local, job, i, name, st);
+        if (!S_ISDIR(st.stx_mode)) continue;
+      } else if (d_type != DT_DIR) {
+        continue;
+      }
+      if (trash.is(self->fd, name, reader.ino())) continue;
+      add(Job{self, std::string(name), walker::join_path(job.path, name), job.depth + 1,
+              walker::child_key(job.key, i), {}});
+    }
+  };
+
+  if (cancel && cancel->load(std::memory_order_relaxed)) return fail("Duplicate search was cancelled.");
+  std::vector<SizedFile> files;
+  if (S_ISREG(root_st.st_mode)) {
+    struct statx st;
+    if (statx(AT_FDCWD, root.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO, &st) == 0 &&
+        S_ISREG(st.stx_mode) && (st.stx_mask & STATX_SIZE) && st.stx_size != 0 && st.stx_size >= min_size) {
+      uint64_t dev = (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+      files.push_back(SizedFile{root, st.stx_size, dev, st.stx_ino});
+    }
+  } else if (S_ISDIR(root_st.st_mode)) {
+    walker::walk_parallel(Job{nullptr, {}, root, 0, {}, {}}, visit, [](Job&, int) {});
+    if (cancelled.load()) return fail("Duplicate search was cancelled.");
+    std::vector<Keyed> all;
+    for (auto& local : locals) {
+      if (all.empty()) all = std::move(local.found);
+      else all.insert(all.end(), std::make_move_iterator(local.found.begin()), std::make_move_iterator(local.found.end()));
+      local.found = {};
+    }
+    std::sort(all.begin(), all.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    files.reserve(all.size());
+    for (auto& k : all) files.push_back(std::move(k.file));
+  }
+
+  return files;
+}
+
 Result<std::vector<models::file::DuplicateGroup>> find_duplicate_files(const std::string& root,
                                                                       uint64_t min_size,
                                                                       const CancelFlag& cancel) {
@@ -198,21 +283,9 @@ Result<std::vector<models::file::DuplicateGroup>> find_duplicate_files(const std
   if (text::contains_nul(root) || ::stat(root.c_str(), &root_st) != 0) {
     return fail("Directory does not exist: " + text::lossy_utf8(root));
   }
-
-  std::vector<SizedFile> files;
-  walker::Walker walk(root);
-  while (const walker::Entry* e = walk.next()) {
-    if (e->is_error()) continue;
-    if (cancel && cancel->load(std::memory_order_relaxed)) return fail("Duplicate search was cancelled.");
-    if (e->type() != walker::Type::regular) continue;
-    const struct statx* st = e->stat();
-    if (!st || !(st->stx_mask & STATX_SIZE)) continue;
-    uint64_t size = st->stx_size;
-    if (size == 0 || size < min_size) continue;
-    uint64_t dev = (static_cast<uint64_t>(st->stx_dev_major) << 32) | st->stx_dev_minor;
-    files.push_back(SizedFile{e->path(), size, dev, st->stx_ino});
-  }
-
+  auto listed = list_sized_files(root, root_st, min_size, cancel);
+  if (!listed) return fail(listed.error());
+  const std::vector<SizedFile>& files = *listed;
   std::vector<IdenticalFiles> same = group_identical_files(files);
   std::vector<models::file::DuplicateGroup> groups;
   groups.reserve(same.size());

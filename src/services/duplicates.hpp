@@ -1,6 +1,8 @@
 #pragma once
 // The duplicate finder: files below a directory whose contents are identical, found in three
 // narrowing stages (size, partial hash, full hash) so that most files are never read.
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -37,6 +39,12 @@ struct IdenticalFiles {
 std::vector<IdenticalFiles> group_identical_files(const std::vector<SizedFile>& files);
 
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+// The walk stage of find_duplicate_files: the regular files below `root` (whose stat, links
+// followed, is `root_st`) of at least `min_size` bytes and not empty, in walk order, the user's
+// trash folder left out. Fails with "Duplicate search was cancelled." when `cancel` is set.
+Result<std::vector<SizedFile>> list_sized_files(const std::string& root, const struct stat& root_st,
+                                                uint64_t min_size, const CancelFlag& cancel);
 
 // Groups of identical files below `root` (followed when it is a link; links below it are not),
 // the largest reclaimable size first, equal sizes in walk order. Files smaller than `min_size`

@@ -1,15 +1,19 @@
 #include "services/finders.hpp"
 
+#include <dirent.h>
 #include <sys/stat.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
+#include <sys/sysmacros.h>
+#include <tbb/enumerable_thread_specific.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
-#include <queue>
 #include <string_view>
 
 #include "services/filesystem.hpp"
+#include "services/home.hpp"
+#include "services/parallel_walk.hpp"
+#include "services/scanner_parts.hpp"
 #include "services/walker.hpp"
 #include "util/text.hpp"
 
@@ -19,8 +23,12 @@ namespace {
 using models::file::LargeFileItem;
 using models::file::LargeFolderItem;
 using walker::Entry;
+using walker::OrderKey;
 using walker::Type;
 using walker::Walker;
+
+constexpr unsigned kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
 
 bool is_hidden_name(std::string_view name) { return name.size() > 1 && name.front() == '.'; }
 
@@ -47,60 +55,167 @@ std::optional<int64_t> modified_seconds(const struct statx& st) {
   return st.stx_mtime.tv_sec;
 }
 
+LargeFileItem file_item(std::string path, std::string name, const struct statx& st) {
+  LargeFileItem item;
+  item.path = std::move(path);
+  item.name = std::move(name);
+  item.size = st.stx_size;
+  item.modified = modified_seconds(st);
+  item.category = std::string(filesystem::get_file_category(extension_of(item.name), false));
+  item.readable_size = filesystem::format_bytes(st.stx_size);
+  return item;
+}
+
 // A found file before it becomes a record: only the files that make the cut get a path.
 struct Found {
   uint64_t size;
-  uint64_t seq;  // walk order
+  OrderKey key;  // walk order
   LargeFileItem item;
 };
 
-// Larger first; equal sizes in walk order.
-struct Ahead {
-  bool operator()(const Found& a, const Found& b) const {
-    return a.size != b.size ? a.size > b.size : a.seq < b.seq;
-  }
-};
+struct NoExtra {};
 
 }  // namespace
+
+TrashFolder TrashFolder::of_user() {
+  TrashFolder t;
+  auto dir = user_trash_directory();
+  struct stat st {};
+  if (dir && ::stat(dir->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    t.known = true;
+    t.dev = st.st_dev;
+    t.ino = st.st_ino;
+  }
+  return t;
+}
+
+bool TrashFolder::is(int dirfd, std::string_view name, uint64_t d_ino) const {
+  // The inode number of the entry settles most names without a stat; the name catches a trash
+  // folder that is a mount point (whose entry shows the inode under it).
+  if (!known || (d_ino != ino && name != "Trash")) return false;
+  struct statx st;
+  if (statx(dirfd, name.data(), kStatFlags, STATX_INO, &st) != 0) return false;
+  return makedev(st.stx_dev_major, st.stx_dev_minor) == dev && st.stx_ino == ino;
+}
 
 std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t min_size, uint64_t limit) {
   // A NUL byte would cut the path short at the system call: it names nothing that exists.
   if (limit == 0 || text::contains_nul(target)) return {};
-  // The best `limit` so far, the weakest on top: memory follows the limit, not the tree.
-  std::priority_queue<Found, std::vector<Found>, Ahead> best;
-  uint64_t seq = 0;
 
-  Walker walk(target);
-  while (const Entry* e = walk.next()) {
-    if (e->is_error()) continue;
-    // Hidden names count below the target only: a hidden folder chosen as the target is searched.
-    if (e->depth() > 0 && is_hidden_name(e->name())) {
-      if (e->type() == Type::directory) walk.skip_subtree();
-      continue;
-    }
-    if (e->type() != Type::regular) continue;
-    const struct statx* st = e->stat();
-    if (!st || !(st->stx_mask & STATX_SIZE)) continue;
-    uint64_t size = st->stx_size;
-    uint64_t order = seq++;
-    if (size < min_size) continue;
-    if (best.size() == limit && !Ahead{}(Found{size, order, {}}, best.top())) continue;
-
-    LargeFileItem item;
-    item.path = e->path();
-    item.name = std::string(e->depth() == 0 ? last_component(item.path) : e->name());
-    item.size = size;
-    item.modified = modified_seconds(*st);
-    item.category = std::string(filesystem::get_file_category(extension_of(item.name), false));
-    item.readable_size = filesystem::format_bytes(size);
-    best.push(Found{size, order, std::move(item)});
-    if (best.size() > limit) best.pop();
+  struct statx root;
+  if (statx(AT_FDCWD, target.c_str(), AT_NO_AUTOMOUNT, kStatMask, &root) != 0) return {};
+  switch (walker::type_of_mode(root.stx_mode)) {
+    case Type::regular:
+      if (!(root.stx_mask & STATX_SIZE) || root.stx_size < min_size) return {};
+      return {file_item(target, std::string(last_component(target)), root)};
+    case Type::directory: break;
+    default: return {};
   }
 
-  std::vector<LargeFileItem> out(best.size());
-  for (size_t i = out.size(); i-- > 0;) {
-    out[i] = std::move(const_cast<Found&>(best.top()).item);
-    best.pop();
+  const TrashFolder trash = TrashFolder::of_user();
+  const size_t keep = static_cast<size_t>(std::min<uint64_t>(limit, SIZE_MAX));
+  using Job = walker::DirJob<NoExtra>;
+  struct Local {
+    scanner::detail::TopN<Found> best;
+    std::unique_ptr<char[]> buffer{new char[walker::DirReader::kBufferSize]};
+    explicit Local(size_t n) : best(n) {}
+  };
+  tbb::enumerable_thread_specific<Local> locals(keep);
+
+  auto visit = [&](Job& job, const std::shared_ptr<walker::DirNode>& self, auto& add) {
+    Local& local = locals.local();
+    walker::DirReader reader(self->fd, local.buffer.get());
+    std::string_view name;
+    unsigned char d_type;
+    uint32_t index = 0;
+    while (reader.next(name, d_type)) {
+      const uint32_t i = index++;
+      // Hidden names count below the target only: a hidden folder chosen as the target is searched.
+      if (is_hidden_name(name)) continue;
+      struct statx st;
+      bool have_stat = false;
+      Type type = walker::type_of_dtype(d_type);
+      if (d_type == DT_UNKNOWN) {
+        if (statx(self->fd, name.data(), kStatFlags, kStatMask, &st) != 0) continue;  // vanished
+        have_stat = true;
+        type = walker::type_of_mode(st.stx_mode);
+      }
+      if (type == Type::directory) {
+        if (trash.is(self->fd, name, reader.ino())) continue;
+        add(Job{self, std::string(name), walker::join_path(job.path, name), job.depth + 1,
+                walker::child_key(job.key, i), {}});
+        continue;
+      }
+      if (type != Type::regular) continue;
+      if (!have_stat && statx(self->fd, name.data(), kStatFlags, kStatMask, &st) != 0) continue;
+      if (!(st.stx_mask & STATX_SIZE)) continue;
+      const uint64_t size = st.stx_size;
+      if (size < min_size || !local.best.may_admit(size)) continue;
+      OrderKey key = walker::child_key(job.key, i);
+      if (!local.best.admits(size, key)) continue;
+      local.best.push(Found{size, std::move(key), file_item(walker::join_path(job.path, name), std::string(name), st)});
+    }
+  };
+  walker::walk_parallel(Job{nullptr, {}, target, 0, {}, {}}, visit, [](Job&, int) {});
+
+  scanner::detail::TopN<Found> best(keep);
+  for (auto& local : locals) best.merge(std::move(local.best));
+  std::vector<LargeFileItem> out;
+  for (auto& f : best.take_sorted()) out.push_back(std::move(f.item));
+  return out;
+}
+
+std::vector<filesystem::DirTotal> measure_trees(const std::vector<std::string>& roots) {
+  struct Extra {
+    size_t root = 0;
+  };
+  using Job = walker::DirJob<Extra>;
+  struct Counts {
+    std::vector<filesystem::DirTotal> totals;
+    std::unique_ptr<char[]> buffer{new char[walker::DirReader::kBufferSize]};
+  };
+  const size_t n = roots.size();
+  tbb::enumerable_thread_specific<Counts> counts;
+
+  auto visit = [&](Job& job, const std::shared_ptr<walker::DirNode>& self, auto& add) {
+    Counts& c = counts.local();
+    if (c.totals.size() != n) c.totals.resize(n);
+    filesystem::DirTotal& t = c.totals[job.extra.root];
+    walker::DirReader reader(self->fd, c.buffer.get());
+    std::string_view name;
+    unsigned char d_type;
+    while (reader.next(name, d_type)) {
+      struct statx st;
+      bool have_stat = false;
+      if (d_type == DT_UNKNOWN) {
+        if (statx(self->fd, name.data(), kStatFlags, STATX_TYPE | STATX_SIZE, &st) != 0) continue;
+        have_stat = true;
+        d_type = S_ISDIR(st.stx_mode) ? DT_DIR : S_ISREG(st.stx_mode) ? DT_REG : DT_UNKNOWN;
+      }
+      if (d_type == DT_DIR) {
+        ++t.dirs;
+        add(Job{self, std::string(name), {}, job.depth + 1, {}, job.extra});
+      } else if (d_type == DT_REG) {
+        ++t.files;
+        if (have_stat || statx(self->fd, name.data(), kStatFlags, STATX_SIZE, &st) == 0) t.bytes += st.stx_size;
+      }
+    }
+  };
+  std::vector<Job> jobs;
+  jobs.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    // A NUL byte would cut the path short at the system call and measure another directory.
+    if (!text::contains_nul(roots[i])) jobs.push_back(Job{nullptr, {}, roots[i], 0, {}, Extra{i}});
+  }
+  walker::walk_parallel(std::move(jobs), visit, [](Job&, int) {});
+
+  std::vector<filesystem::DirTotal> out(n);
+  for (auto& c : counts) {
+    for (size_t i = 0; i < c.totals.size(); ++i) {
+      out[i].bytes += c.totals[i].bytes;
+      out[i].files += c.totals[i].files;
+      out[i].dirs += c.totals[i].dirs;
+    }
   }
   return out;
 }
@@ -108,6 +223,7 @@ std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t 
 std::vector<LargeFolderItem> find_large_folders(const std::string& target, uint64_t limit) {
   if (limit == 0 || text::contains_nul(target)) return {};
   std::vector<LargeFolderItem> folders;
+  std::vector<std::string> paths;
   Walker walk(target, {.min_depth = 1, .max_depth = 1});
   while (const Entry* e = walk.next()) {
     if (e->is_error() || e->name().starts_with('.')) continue;
@@ -121,22 +237,19 @@ std::vector<LargeFolderItem> find_large_folders(const std::string& target, uint6
     LargeFolderItem item;
     item.path = e->path();
     item.name = std::string(e->name());
+    paths.push_back(item.path);
     folders.push_back(std::move(item));
   }
 
-  // Each folder is measured by its own task; the list keeps the read order.
-  tbb::parallel_for(
-      tbb::blocked_range<size_t>(0, folders.size(), 1),
-      [&](const tbb::blocked_range<size_t>& r) {
-        for (size_t i = r.begin(); i != r.end(); ++i) {
-          filesystem::DirTotal t = filesystem::get_dir_size_and_count(folders[i].path);
-          folders[i].size = t.bytes;
-          folders[i].file_count = t.files;
-          folders[i].folder_count = t.dirs;
-          folders[i].readable_size = filesystem::format_bytes(t.bytes);
-        }
-      },
-      tbb::simple_partitioner());
+  // One walk over all of them, so a big folder is shared out like the rest; the list keeps the
+  // read order.
+  std::vector<filesystem::DirTotal> totals = measure_trees(paths);
+  for (size_t i = 0; i < folders.size(); ++i) {
+    folders[i].size = totals[i].bytes;
+    folders[i].file_count = totals[i].files;
+    folders[i].folder_count = totals[i].dirs;
+    folders[i].readable_size = filesystem::format_bytes(totals[i].bytes);
+  }
 
   std::stable_sort(folders.begin(), folders.end(),
                    [](const LargeFolderItem& a, const LargeFolderItem& b) { return a.size > b.size; });

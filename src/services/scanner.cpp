@@ -25,22 +25,6 @@ constexpr unsigned kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
 constexpr unsigned kProgressEvery = 32;  // entries between looks at the clock
 
-walker::Type type_of(unsigned char d_type) {
-  switch (d_type) {
-    case DT_REG: return walker::Type::regular;
-    case DT_DIR: return walker::Type::directory;
-    case DT_LNK: return walker::Type::symlink;
-    default: return walker::Type::other;
-  }
-}
-
-walker::Type type_of_mode(uint32_t mode) {
-  if (S_ISREG(mode)) return walker::Type::regular;
-  if (S_ISDIR(mode)) return walker::Type::directory;
-  if (S_ISLNK(mode)) return walker::Type::symlink;
-  return walker::Type::other;
-}
-
 // The root entry itself, the same for both engines: a directory is counted (and listed later
 // by the engine), a file is counted with its parent folder.
 struct RootEntry {
@@ -49,7 +33,7 @@ struct RootEntry {
 
 RootEntry account_root(Tally& tally, const std::string& target, const struct statx& st, uint32_t max_depth) {
   RootEntry root;
-  switch (type_of_mode(st.stx_mode)) {
+  switch (walker::type_of_mode(st.stx_mode)) {
     case walker::Type::directory:
       tally.folders += 1;
       if (max_depth == 0) {
@@ -129,11 +113,11 @@ Result<StorageScanResult> scan_parallel(const std::string& target, const struct 
 
           struct statx st;
           bool have_stat = false;
-          walker::Type type = type_of(d_type);
+          walker::Type type = walker::type_of_dtype(d_type);
           if (d_type == DT_UNKNOWN) {
             if (statx(self->fd, name.data(), kStatFlags, kStatMask, &st) != 0) continue;  // vanished
             have_stat = true;
-            type = type_of_mode(st.stx_mode);
+            type = walker::type_of_mode(st.stx_mode);
           }
           switch (type) {
             case walker::Type::directory:

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tbb/enumerable_thread_specific.h>
+#include <tbb/concurrent_vector.h>
 #include <tbb/parallel_for.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "services/filesystem.hpp"
+#include "services/finders.hpp"
 #include "services/parallel_walk.hpp"
 #include "services/scanner.hpp"
 #include "services/scanner_parts.hpp"
@@ -19,55 +21,6 @@ namespace velmora::services::scanner {
 using models::file::TreemapNode;
 
 namespace {
-
-// The directory total of get_dir_size_and_count, with the tree's directories read on all
-// cores: a node at the depth limit may hold most of the tree.
-filesystem::DirTotal parallel_dir_total(const std::string& dir) {
-  struct Counts {
-    filesystem::DirTotal total;
-    std::unique_ptr<char[]> buffer{new char[walker::DirReader::kBufferSize]};
-  };
-  struct NoExtra {};
-  using Job = walker::DirJob<NoExtra>;
-  tbb::enumerable_thread_specific<Counts> counts;
-
-  auto visit = [&](Job& job, const std::shared_ptr<walker::SharedFd>& self, auto& add) {
-    Counts& c = counts.local();
-    walker::DirReader reader(self->fd, c.buffer.get());
-    std::string_view name;
-    unsigned char d_type;
-    while (reader.next(name, d_type)) {
-      struct statx st;
-      bool have_stat = false;
-      if (d_type == DT_UNKNOWN) {
-        if (statx(self->fd, name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE, &st) != 0) {
-          continue;
-        }
-        have_stat = true;
-        d_type = S_ISDIR(st.stx_mode) ? DT_DIR : S_ISREG(st.stx_mode) ? DT_REG : DT_UNKNOWN;
-      }
-      if (d_type == DT_DIR) {
-        ++c.total.dirs;
-        add(Job{self, std::string(name), {}, job.depth + 1, {}, {}});
-      } else if (d_type == DT_REG) {
-        ++c.total.files;
-        if (have_stat ||
-            statx(self->fd, name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_SIZE, &st) == 0) {
-          c.total.bytes += st.stx_size;
-        }
-      }
-    }
-  };
-  walker::walk_parallel(Job{nullptr, {}, dir, 0, {}, {}}, visit, [](Job&, int) {});
-
-  filesystem::DirTotal total;
-  for (auto& c : counts) {
-    total.bytes += c.total.bytes;
-    total.files += c.total.files;
-    total.dirs += c.total.dirs;
-  }
-  return total;
-}
 
 // The extension as the category table gets it: after the last dot, unchanged; none when the
 // name has no dot, or the text is not valid UTF-8.
@@ -80,7 +33,8 @@ std::string_view raw_extension(std::string_view name) {
 
 std::vector<std::string> visible_entries(const std::string& path) {
   std::vector<std::string> names;
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // a link to a directory is followed
+  // A link to a directory is followed.
+  int fd = walker::open_retrying([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return names;
   std::unique_ptr<char[]> buffer(new char[walker::DirReader::kBufferSize]);
   walker::DirReader reader(fd, buffer.get());
@@ -104,9 +58,17 @@ struct DirId {
   ino_t ino;
 };
 
-TreemapNode build_node(const std::string& path, uint32_t depth, uint32_t max_depth, Engine engine,
-                       const std::vector<DirId>& listing) {
-  TreemapNode node;
+// A node at the depth limit whose whole tree is still to be measured (parallel engine: all of
+// them in one walk, so one big folder is shared out like the rest).
+struct Unmeasured {
+  TreemapNode* node;
+  std::string path;
+};
+
+// Lists the node of `path` down to the limit; nodes at the limit are measured here (sequential
+// engine) or queued in `unmeasured`. Sums come later (add_up), once every node has its value.
+void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint32_t max_depth, Engine engine,
+               const std::vector<DirId>& listing, tbb::concurrent_vector<Unmeasured>& unmeasured) {
   node.name = text::lossy_utf8(detail::last_component(path));
   node.path = text::lossy_utf8(path);
 
@@ -117,7 +79,7 @@ TreemapNode build_node(const std::string& path, uint32_t depth, uint32_t max_dep
     node.is_dir = false;
     node.category = std::string(filesystem::get_file_category(raw_extension(detail::last_component(path)), false));
     node.file_count = 1;
-    return node;
+    return;
   }
 
   node.is_dir = true;
@@ -128,37 +90,67 @@ TreemapNode build_node(const std::string& path, uint32_t depth, uint32_t max_dep
   const bool is_dir = have_stat && S_ISDIR(st.st_mode);
   if (is_dir) {
     for (const DirId& id : listing) {
-      if (id.dev == st.st_dev && id.ino == st.st_ino) return node;
+      if (id.dev == st.st_dev && id.ino == st.st_ino) return;
     }
   }
   if (depth >= max_depth) {
-    filesystem::DirTotal total =
-        engine == Engine::parallel ? parallel_dir_total(path) : filesystem::get_dir_size_and_count(path);
+    if (engine == Engine::parallel) {
+      unmeasured.push_back({&node, path});
+      return;
+    }
+    filesystem::DirTotal total = filesystem::get_dir_size_and_count(path);
     node.value = total.bytes;
     node.file_count = total.files;
-    return node;
+    return;
   }
 
   std::vector<std::string> names = visible_entries(path);
-  std::vector<TreemapNode> children(names.size());
+  node.children.resize(names.size());  // not resized again: queued nodes point into it
   std::vector<DirId> below = listing;
   if (is_dir) below.push_back({st.st_dev, st.st_ino});
   auto make_child = [&](size_t i) {
-    children[i] = build_node(walker::join_path(path, names[i]), depth + 1, max_depth, engine, below);
+    list_node(node.children[i], walker::join_path(path, names[i]), depth + 1, max_depth, engine, below, unmeasured);
   };
   if (engine == Engine::parallel) {
     tbb::parallel_for(size_t{0}, names.size(), make_child);
   } else {
     for (size_t i = 0; i < names.size(); ++i) make_child(i);
   }
+}
+
+// A listed node's value and count are its children's; empty children are dropped, the rest
+// ordered largest first (equal values in read order).
+void add_up(TreemapNode& node) {
+  if (node.children.empty()) return;
+  std::vector<TreemapNode> children = std::move(node.children);
+  node.children.clear();
   for (auto& child : children) {
+    add_up(child);
     node.value += child.value;
     node.file_count += child.file_count;
     if (child.value > 0) node.children.push_back(std::move(child));
   }
   std::stable_sort(node.children.begin(), node.children.end(),
                    [](const TreemapNode& a, const TreemapNode& b) { return a.value > b.value; });
-  return node;
+}
+
+TreemapNode build_node(const std::string& path, uint32_t depth, uint32_t max_depth, Engine engine,
+                       const std::vector<DirId>& listing) {
+  TreemapNode root;
+  tbb::concurrent_vector<Unmeasured> unmeasured;
+  list_node(root, path, depth, max_depth, engine, listing, unmeasured);
+  if (!unmeasured.empty()) {
+    std::vector<std::string> paths;
+    paths.reserve(unmeasured.size());
+    for (const auto& u : unmeasured) paths.push_back(u.path);
+    std::vector<filesystem::DirTotal> totals = finders::measure_trees(paths);
+    for (size_t i = 0; i < totals.size(); ++i) {
+      unmeasured[i].node->value = totals[i].bytes;
+      unmeasured[i].node->file_count = totals[i].files;
+    }
+  }
+  add_up(root);
+  return root;
 }
 
 }  // namespace

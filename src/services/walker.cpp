@@ -12,13 +12,6 @@ namespace {
 
 constexpr size_t kDirBufferSize = 32 * 1024;
 
-Type type_from_mode(uint32_t mode) {
-  if (S_ISREG(mode)) return Type::regular;
-  if (S_ISDIR(mode)) return Type::directory;
-  if (S_ISLNK(mode)) return Type::symlink;
-  return Type::other;
-}
-
 }  // namespace
 
 std::string join_path(std::string_view dir, std::string_view name) {
@@ -53,6 +46,7 @@ bool DirReader::next(std::string_view& name, unsigned char& d_type) {
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     name = std::string_view(n);
     d_type = d->d_type;
+    ino_ = d->d_ino;
     return true;
   }
 }
@@ -129,7 +123,7 @@ const Entry* Walker::next() {
       entry_.error_ = errno ? errno : ENOENT;
       return &entry_;
     }
-    entry_.type_ = type_from_mode(st->stx_mode);
+    entry_.type_ = type_of_mode(st->stx_mode);
     descend_ = entry_.type_ == Type::directory && options_.max_depth > 0;
     if (options_.min_depth == 0) return &entry_;
   }
@@ -183,7 +177,7 @@ const Entry* Walker::next() {
           entry_.error_ = errno ? errno : ENOENT;
           return &entry_;
         }
-        entry_.type_ = type_from_mode(st->stx_mode);
+        entry_.type_ = type_of_mode(st->stx_mode);
         break;
       }
       default: entry_.type_ = Type::other; break;

@@ -20,6 +20,7 @@
 //     if (e->type() == Type::directory && should_prune(*e)) w.skip_subtree();
 //     if (e->type() == Type::regular) if (auto* st = e->stat()) total += st->stx_size;
 //   }
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -34,6 +35,22 @@ namespace velmora::services::walker {
 
 // An entry's own type; links are not followed (the root's type is its target's).
 enum class Type : uint8_t { regular, directory, symlink, other };
+
+// Type of a file mode, and of a getdents d_type (DT_UNKNOWN gives `other`: stat to learn it).
+inline Type type_of_mode(uint32_t mode) {
+  if (S_ISREG(mode)) return Type::regular;
+  if (S_ISDIR(mode)) return Type::directory;
+  if (S_ISLNK(mode)) return Type::symlink;
+  return Type::other;
+}
+inline Type type_of_dtype(unsigned char d_type) {
+  switch (d_type) {
+    case DT_REG: return Type::regular;
+    case DT_DIR: return Type::directory;
+    case DT_LNK: return Type::symlink;
+    default: return Type::other;
+  }
+}
 
 struct Options {
   uint32_t min_depth = 0;  // 1 leaves the root out
@@ -71,6 +88,9 @@ class DirReader {
   // and valid until the next call; `d_type` is the DT_* value (DT_UNKNOWN: stat to learn it).
   bool next(std::string_view& name, unsigned char& d_type);
   int error() const { return error_; }
+  // The inode number the directory gives for the last entry (for a mount point, the inode
+  // under it, not the mounted root's).
+  uint64_t ino() const { return ino_; }
 
  private:
   int fd_;
@@ -80,6 +100,7 @@ class DirReader {
   size_t len_ = 0;
   int error_ = 0;
   bool eof_ = false;
+  uint64_t ino_ = 0;
 };
 
 class Entry {

@@ -329,3 +329,45 @@ TEST(FindDuplicates, TwoConcurrentCallsAreBothAnswered) {
   }
   EXPECT_EQ(answers[0].body, answers[1].body);
 }
+
+TEST(FindDuplicates, TheUsersTrashIsLeftOut) {
+  // The trash the trash view lists: $XDG_DATA_HOME/Trash when that is absolute, else the home's.
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> env;  // "@" stands for the fixture path
+    Groups expected;
+  };
+  const std::vector<Case> cases = {
+      {"XDG_DATA_HOME absolute", {{"XDG_DATA_HOME", "@/data"}, {"HOME", "@/home"}},
+       {{"home/.local/share/Trash/files/doc", "home/doc"}}},
+      {"XDG_DATA_HOME unset", {{"XDG_DATA_HOME", ""}, {"HOME", "@/home"}}, {{"data/Trash/files/doc", "home/doc"}}},
+      {"XDG_DATA_HOME relative", {{"XDG_DATA_HOME", "data"}, {"HOME", "@/home"}},
+       {{"data/Trash/files/doc", "home/doc"}}},
+  };
+  const std::string content = pattern(5000, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureDir fx;
+    fx.write("home/doc", content);
+    fx.write("data/Trash/files/doc", content);
+    fx.write("data/Trash/info/doc.trashinfo", "[Trash Info]\nPath=/x/doc\n");
+    fx.write("home/.local/share/Trash/files/doc", content);
+    std::map<std::string, std::string> env;
+    for (const auto& [k, v] : c.env) env[k] = v.starts_with('@') ? fx.path() + v.substr(1) : v;
+    auto r = invoke("find_duplicates", R"({"targetPath":")" + fx.path() + "\"}", env);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    Groups got = groups_of(r.json(), fx.path());
+    for (auto& g : got) std::sort(g.begin(), g.end());
+    EXPECT_EQ(got, c.expected);
+  }
+
+  // Chosen as the target, the trash itself is searched.
+  FixtureDir fx;
+  fx.write("data/Trash/files/a", content);
+  fx.write("data/Trash/files/b", content);
+  auto r = invoke("find_duplicates", R"({"targetPath":")" + fx / "data/Trash" + "\"}", {{"XDG_DATA_HOME", fx / "data"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Groups got = groups_of(r.json(), fx / "data/Trash");
+  for (auto& g : got) std::sort(g.begin(), g.end());
+  EXPECT_EQ(got, (Groups{{"files/a", "files/b"}}));
+}

@@ -182,3 +182,22 @@ TEST(LargeFolders, EqualSizesKeepReadOrderAndDefaultIsHome) {
   Json answer = call("get_large_folders", "{}", {{"HOME", fx / "home"}});
   EXPECT_EQ(rel_paths(answer, fx / "home"), read_order);
 }
+
+TEST(LargeFiles, TheUsersTrashIsLeftOut) {
+  FixtureDir fx;
+  sized(fx, "home/movie.mkv", 9000);
+  sized(fx, "data/Trash/files/movie.mkv", 9000);
+  sized(fx, "data/Trash/files/other/big.iso", 9500);
+  const std::string args = target(fx.path()) + R"(,"minSizeBytes":5000})";
+  EXPECT_EQ(rel_paths(call("get_large_files", args, {{"XDG_DATA_HOME", fx / "data"}, {"HOME", fx / "home"}}), fx.path()),
+            std::vector<std::string>{"home/movie.mkv"});
+  // With no absolute XDG_DATA_HOME the trash is the home's (hidden anyway): data/Trash is a folder like others.
+  for (const std::string& xdg : {std::string(), std::string("data")}) {
+    std::vector<std::string> got =
+        rel_paths(call("get_large_files", args, {{"XDG_DATA_HOME", xdg}, {"HOME", fx / "home"}}), fx.path());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"data/Trash/files/movie.mkv", "data/Trash/files/other/big.iso",
+                                             "home/movie.mkv"}))
+        << xdg;
+  }
+}
