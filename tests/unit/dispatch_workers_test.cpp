@@ -60,6 +60,7 @@ TEST(WorkerCommands, OthersAnswerWhileOneIsBusyAndALaneKeepsItsOrder) {
   std::vector<std::string> order;
   auto record = [&order](const Answer& a) { order.push_back(a.body); };
   ASSERT_TRUE(d.dispatch("delete_file_safely", "{}", record));
+  ASSERT_TRUE(run_until([&] { return deleting.load(); }));
   ASSERT_TRUE(d.dispatch("get_trash_items", "{}", record));
   ASSERT_TRUE(d.dispatch_parsed("list_directory", Json{{"path", "/x"}}, record));
   ASSERT_TRUE(d.dispatch("get_memory_usage", "{}", record));
@@ -67,7 +68,6 @@ TEST(WorkerCommands, OthersAnswerWhileOneIsBusyAndALaneKeepsItsOrder) {
 
   ASSERT_TRUE(run_until([&] { return order.size() == 2; }));
   EXPECT_EQ(order.back(), "\"/x\"") << "a command of no lane is not held behind the busy one";
-  EXPECT_TRUE(deleting);
 
   release = true;
   ASSERT_TRUE(run_until([&] { return order.size() == 4; }));
