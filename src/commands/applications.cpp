@@ -42,8 +42,8 @@ void register_application_commands(CommandTable& table) {
                        get_installed_applications);
   table.set_background(CommandId::get_application_leftovers, "Leftover scanning failed: ",
                        get_application_leftovers);
-  table.set_sync(CommandId::get_startup_applications, get_startup_applications);
-  table.set_sync(CommandId::toggle_startup_application, toggle_startup_application);
+  table.set_worker(CommandId::get_startup_applications, get_startup_applications, Lane::autostart);
+  table.set_worker(CommandId::toggle_startup_application, toggle_startup_application, Lane::autostart);
 }
 
 }  // namespace velmora

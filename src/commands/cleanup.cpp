@@ -39,9 +39,9 @@ void register_cleanup_commands(CommandTable& table) {
   using namespace commands::cleanup;
   table.set_background(CommandId::scan_cleanup_candidates, "Cleanup scan failed: ", scan_cleanup_candidates);
   table.set_background(CommandId::execute_cleanup, "Cleanup execution failed: ", execute_cleanup);
-  table.set_sync(CommandId::get_trash_items, get_trash_items_command);
-  table.set_sync(CommandId::restore_trash_item, restore_trash_item_command);
-  table.set_sync(CommandId::empty_trash, empty_trash_command);
+  table.set_worker(CommandId::get_trash_items, get_trash_items_command, Lane::trash);
+  table.set_worker(CommandId::restore_trash_item, restore_trash_item_command, Lane::trash);
+  table.set_worker(CommandId::empty_trash, empty_trash_command, Lane::trash);
 }
 
 }  // namespace velmora

@@ -75,10 +75,10 @@ Answer delete_file_safely_command(const Args& args, const CommandContext&) {
 }  // namespace
 
 void register_path_commands(CommandTable& table) {
-  table.set_sync(CommandId::list_directory, list_directory);
-  table.set_sync(CommandId::open_file, open_file);
-  table.set_sync(CommandId::reveal_path, reveal_path);
-  table.set_sync(CommandId::delete_file_safely, delete_file_safely_command);
+  table.set_worker(CommandId::list_directory, list_directory);
+  table.set_worker(CommandId::open_file, open_file);
+  table.set_worker(CommandId::reveal_path, reveal_path);
+  table.set_worker(CommandId::delete_file_safely, delete_file_safely_command, Lane::trash);
 }
 
 }  // namespace velmora

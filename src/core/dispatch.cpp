@@ -7,6 +7,9 @@
 
 namespace velmora {
 
+CommandTable::CommandTable()
+    : trash_lane_(runtime::SerialLane::create()), autostart_lane_(runtime::SerialLane::create()) {}
+
 void CommandTable::set_sync(CommandId id, CommandBody body) {
   entries_[static_cast<size_t>(id)] = Entry{std::move(body), false, {}};
 }
@@ -15,6 +18,13 @@ void CommandTable::set_background(CommandId id, std::string failure_prefix, Comm
                                   DispatchHook on_dispatch) {
   entries_[static_cast<size_t>(id)] =
       Entry{std::move(body), true, std::move(failure_prefix), std::move(on_dispatch)};
+}
+
+void CommandTable::set_worker(CommandId id, CommandBody body, Lane lane) {
+  std::shared_ptr<runtime::SerialLane> serial;
+  if (lane == Lane::trash) serial = trash_lane_;
+  if (lane == Lane::autostart) serial = autostart_lane_;
+  entries_[static_cast<size_t>(id)] = Entry{std::move(body), true, {}, {}, std::move(serial)};
 }
 
 Dispatcher::Dispatcher(CommandContext context) : context_(std::move(context)) {}
@@ -40,13 +50,18 @@ std::string describe_exception(std::exception_ptr e) {
 }
 
 bool Dispatcher::dispatch(std::string_view name, std::string_view raw_args, Reply reply) {
+  return dispatch_parsed(name, Json::parse(raw_args.begin(), raw_args.end(), nullptr, /*allow_exceptions=*/false),
+                         std::move(reply));
+}
+
+bool Dispatcher::dispatch_parsed(std::string_view name, Json raw, Reply reply) {
   auto id = match_command(name);
   if (!id) return false;
   const CommandTable::Entry& entry = table_.entry(*id);
   if (!entry.body) return false;
 
+  Args args = Args::from_json(std::string(name), std::move(raw));
   if (!entry.background) {
-    Args args(std::string(name), raw_args);
     Answer answer;
     try {
       answer = entry.body(args, context_);
@@ -58,12 +73,10 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view raw_args, Repl
     return true;
   }
 
-  Args args(std::string(name), raw_args);
   if (entry.on_dispatch) entry.on_dispatch(args, context_);
   // The call's data moves into the job; decoding happens there too.
-  runtime::spawn_background([body = entry.body, prefix = entry.failure_prefix, ctx = context_,
-                             args = std::move(args),
-                             reply = std::move(reply)]() mutable {
+  auto job = [body = entry.body, prefix = entry.failure_prefix, ctx = context_, args = std::move(args),
+              reply = std::move(reply)]() mutable {
     Answer answer;
     try {
       answer = body(args, ctx);
@@ -71,7 +84,9 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view raw_args, Repl
       answer = Answer::error(prefix + describe_exception(std::current_exception()));
     }
     runtime::post_to_main([reply = std::move(reply), answer = std::move(answer)] { reply(answer); });
-  });
+  };
+  if (entry.lane) entry.lane->post(std::move(job));
+  else runtime::spawn_background(std::move(job));
   return true;
 }
 

@@ -116,4 +116,30 @@ void join_background() {
   for (Worker& w : taken) w.thread.join();
 }
 
+void SerialLane::post(std::function<void()> job) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (draining_) return;
+    draining_ = true;
+  }
+  spawn_background([self = shared_from_this()] { self->drain(); });
+}
+
+void SerialLane::drain() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (jobs_.empty()) {
+        draining_ = false;
+        return;
+      }
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
 }  // namespace velmora::runtime

@@ -1,14 +1,22 @@
 // Injected at document start into the application's own page (top frame only). Defines the two
-// host globals the page and the host modules use. Every message to the back end is one JSON text
-// {cmd, args}; every answer comes back as one JSON text.
-(function () {
+// host globals the page and the host modules use. Every message to the back end is one text: this
+// load's token followed by the JSON text {cmd, args}; every answer comes back as one JSON text.
+// The message handlers are visible to every frame, the token is not: the host hands it to this
+// function alone (it appends the call with the token, a fresh one for every page load), and it
+// stays in this closure, so a frame of any other origin, a sandboxed one included, is refused.
+(function (token) {
   "use strict";
   if (window.__VELMORA_INTERNALS__) return;
   const handlers = window.webkit && window.webkit.messageHandlers;
   if (!handlers || !handlers.velmora) return;
-  // Bound now, so page code that replaces the objects later cannot intercept calls.
+  // Bound now, so page code that replaces the objects later can neither intercept calls nor see
+  // the token.
   const post = handlers.velmora.postMessage.bind(handlers.velmora);
   const ready = handlers.velmoraReady.postMessage.bind(handlers.velmoraReady);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  // Each UTF-16 unit is at least one byte of the UTF-8 the host measures.
+  const MAX_MESSAGE_UNITS = 64 * 1024 * 1024;
 
   const callbacks = new Map();
   let nextCallbackId = 1;
@@ -41,15 +49,19 @@
   function invoke(cmd, args) {
     let message;
     try {
-      message = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+      message = stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
     } catch (error) {
       return Promise.reject(errorText(error));
     }
+    // Judged here first so an oversized message is never copied to the host (which judges again).
+    if (token.length + message.length > MAX_MESSAGE_UNITS) {
+      return Promise.reject("Refused: a bridge message may be at most 64 MiB");
+    }
     // Detach at once: no event reaches a listener after its unlisten was sent.
     if (cmd === "plugin:event|unlisten" && args) forgetListener(args.event, args.eventId);
-    return post(message).then(
+    return post(token + message).then(
       (reply) => {
-        const value = JSON.parse(reply);
+        const value = parse(reply);
         if (cmd === "plugin:event|listen") {
           const list = listeners.get(args.event) || [];
           list.push({ id: value, handler: args.handler });
@@ -68,7 +80,7 @@
     if (!list) return;
     let payload;
     try {
-      payload = JSON.parse(payloadJson);
+      payload = parse(payloadJson);
     } catch (error) {
       console.error("velmora: event", event, "carried invalid JSON");
       return;
@@ -88,5 +100,5 @@
   Object.defineProperty(window, "__VELMORA_INTERNALS__",
                         fixed({ invoke, transformCallback, unregisterCallback }));
   Object.defineProperty(window, "__VELMORA_IPC__", fixed({ dispatch }));
-  ready("ready");
-})();
+  ready(token);
+})

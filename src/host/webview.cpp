@@ -2,12 +2,16 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdio>
 #include <string_view>
 
+#include "core/app_origin.hpp"
 #include "core/args.hpp"
+#include "core/bridge_message.hpp"
 #include "core/serving.hpp"
 #include "host/app.hpp"
 #include "host/downloads.hpp"
+#include "host/offline_filter.hpp"
 #include "util/json.hpp"
 
 namespace velmora::host {
@@ -124,17 +128,7 @@ std::string app_url(const std::string& page) {
   return std::string(kScheme) + "://" + kSchemeHost + "/" + page;
 }
 
-bool is_app_origin(const char* uri) {
-  if (!uri) return false;
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  if (!parsed) return false;
-  const char* scheme = g_uri_get_scheme(parsed);
-  const char* host = g_uri_get_host(parsed);
-  bool ours = scheme && host && g_ascii_strcasecmp(scheme, kScheme) == 0 && g_str_equal(host, kSchemeHost) &&
-              g_uri_get_port(parsed) == -1 && g_uri_get_userinfo(parsed) == nullptr;
-  g_uri_unref(parsed);
-  return ours;
-}
+bool is_app_origin(const char* uri) { return uri && is_origin_of(uri, kScheme, kSchemeHost); }
 
 WebKitWebContext* create_web_context(App& app) {
   const std::string& id = app.context().identity.identifier;
@@ -163,18 +157,22 @@ WebView::WebView(App& app, WebKitWebContext* context) : app_(app) {
   webkit_user_content_manager_register_script_message_handler(content_, "velmoraReady");
   g_signal_connect(content_, "script-message-with-reply-received::velmora", G_CALLBACK(on_bridge_message), this);
   g_signal_connect(content_, "script-message-received::velmoraReady",
-                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
-                     static_cast<WebView*>(self)->page_ready();
+                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+                     static_cast<WebView*>(self)->page_ready(webkit_javascript_result_get_js_value(result));
                    }),
                    this);
 
-  // Only the top frame of the app's own pages gets the host globals.
+  next_token_ = bridge::new_token();
+  install_bridge(next_token_);
+  gchar* filters = g_build_filename(g_get_user_cache_dir(), app_.context().identity.identifier.c_str(),
+                                    "content-filters", nullptr);
+  add_offline_filter(content_, filters, [this, alive = alive_](bool added, const std::string& reason) {
+    if (*alive) filter_settled(added, reason);
+  });
+  g_free(filters);
+
   const std::string pattern = std::string(kScheme) + "://" + kSchemeHost + "/*";
   const char* allow[] = {pattern.c_str(), nullptr};
-  WebKitUserScript* bridge = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(content_, bridge);
-  webkit_user_script_unref(bridge);
 
   const HostOptions& options = app_.options();
   if (options.on_test_message) {
@@ -200,27 +198,91 @@ WebView::WebView(App& app, WebKitWebContext* context) : app_(app) {
   g_object_ref_sink(view_);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_javascript(settings, TRUE);
+  // Every document in the top frame is a new one, created with the bridge script of its own load:
+  // one restored from the back-forward cache would hold a token that is no longer accepted.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
-  // A new document has no listeners until its bridge says it is ready.
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebView*>(self)->ready_ = false;
+                     static_cast<WebView*>(self)->on_load_changed(event);
                    }),
                    this);
 }
 
 WebView::~WebView() {
+  *alive_ = false;
   g_signal_handlers_disconnect_by_data(content_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
+  if (bridge_script_) webkit_user_script_unref(bridge_script_);
   g_object_unref(view_);
   g_object_unref(content_);
 }
 
-void WebView::load(const std::string& page) { webkit_web_view_load_uri(view_, app_url(page).c_str()); }
+// The bridge script is fixed text; the one thing added to it is the call that hands it the token,
+// which is our own hex text (never data from anywhere else). Injected into the top frame alone,
+// so no other frame ever holds it.
+void WebView::install_bridge(const std::string& token) {
+  const bool hex = token.size() == bridge::kTokenLength &&
+                   token.find_first_not_of("0123456789abcdef") == std::string::npos;
+  const std::string source = std::string(kBridgeScript) + "(\"" + (hex ? token : std::string()) + "\");\n";
+  const std::string pattern = std::string(kScheme) + "://" + kSchemeHost + "/*";
+  const char* allow[] = {pattern.c_str(), nullptr};
+  if (bridge_script_) {
+    webkit_user_content_manager_remove_script(content_, bridge_script_);
+    webkit_user_script_unref(bridge_script_);
+  }
+  bridge_script_ = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content_, bridge_script_);
+}
 
-void WebView::page_ready() {
+void WebView::on_load_changed(WebKitLoadEvent event) {
+  const char* uri = webkit_web_view_get_uri(view_);
+  if ((event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) && !is_app_origin(uri)) {
+    // A top frame that leaves the app's own pages (about:blank and about:srcdoc are the other
+    // addresses the navigation lock lets through, for frames) would leave an empty window: bring
+    // the page back.
+    if (!home_page_.empty()) webkit_web_view_load_uri(view_, app_url(home_page_).c_str());
+  }
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  // The document now committed was created with the script installed at the previous commit (its
+  // document-start scripts run before the commit is reported), so it holds next_token_. The
+  // script for the document after it gets a fresh token now. Messages of the document that is
+  // gone are refused from here on.
+  token_ = std::move(next_token_);
+  next_token_ = bridge::new_token();
+  install_bridge(next_token_);
+  // A new document has no listeners until its bridge says it is ready.
+  ready_ = false;
+}
+
+void WebView::filter_settled(bool added, const std::string& reason) {
+  if (!added)
+    std::fprintf(stderr, "velmora: the offline content filter could not be set up: %s\n", reason.c_str());
+  filter_settled_ = true;
+  if (load_waiting_) {
+    load_waiting_ = false;
+    webkit_web_view_load_uri(view_, app_url(home_page_).c_str());
+  }
+}
+
+void WebView::load(const std::string& page) {
+  home_page_ = page;
+  if (!filter_settled_) {
+    load_waiting_ = true;  // nothing loads before the filter is in
+    return;
+  }
+  webkit_web_view_load_uri(view_, app_url(page).c_str());
+}
+
+void WebView::page_ready(JSCValue* token) {
   if (!is_app_origin(webkit_web_view_get_uri(view_))) return;
+  if (!token || !jsc_value_is_string(token)) return;
+  gchar* text = jsc_value_to_string(token);
+  const bool ours = text && bridge::token_matches(text, token_);
+  g_free(text);
+  if (!ours) return;
   ready_ = true;
   while (ready_ && !pending_events_.empty()) {
     auto [event, payload] = std::move(pending_events_.front());
@@ -282,30 +344,32 @@ gboolean WebView::on_bridge_message(WebKitUserContentManager*, JSCValue* value, 
 
 bool WebView::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  if (!is_app_origin(webkit_web_view_get_uri(view_))) {
-    pending->answer(Answer::error("Refused: the page is not one of the application's own"));
+  auto refuse = [&](std::string_view text) {
+    pending->answer(Answer::error(std::string(text)));
     return true;
-  }
-  if (!jsc_value_is_string(value)) {
-    pending->answer(Answer::error("Refused: a bridge message must be JSON text"));
-    return true;
-  }
-  gchar* raw = jsc_value_to_string(value);
-  Json message = Json::parse(raw ? raw : "", nullptr, false);
-  g_free(raw);
-  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-    pending->answer(Answer::error("Refused: a bridge message must be {\"cmd\": text, \"args\": object}"));
-    return true;
-  }
-  const std::string cmd = message["cmd"].get<std::string>();
-  Json args = message.contains("args") ? std::move(message["args"]) : Json::object();
+  };
+  if (!is_app_origin(webkit_web_view_get_uri(view_))) return refuse(bridge::kNotOurPage);
+  if (!jsc_value_is_string(value)) return refuse(bridge::kNotText);
+  // Judged by its length before any copy is made: every UTF-16 unit is at least one UTF-8 byte.
+  JSCValue* length = jsc_value_object_get_property(value, "length");
+  const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+  if (length) g_object_unref(length);
+  if (units > static_cast<double>(bridge::kMaxMessageBytes)) return refuse(bridge::kTooLarge);
 
-  if (cmd.starts_with("plugin:")) {
-    pending->answer(plugin_command(cmd, std::move(args)));
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+  auto call = bridge::decode_message(std::string_view(data ? data : "", data ? size : 0), token_);
+  if (bytes) g_bytes_unref(bytes);
+  if (!call) return refuse(call.error());
+
+  if (call->cmd.starts_with("plugin:")) {
+    pending->answer(plugin_command(call->cmd, std::move(call->args)));
     return true;
   }
-  const std::string raw_args = dump_json(args);
-  bool handled = app_.dispatcher().dispatch(cmd, raw_args, [pending](const Answer& answer) { pending->answer(answer); });
+  const std::string cmd = std::move(call->cmd);
+  bool handled = app_.dispatcher().dispatch_parsed(cmd, std::move(call->args),
+                                                   [pending](const Answer& answer) { pending->answer(answer); });
   if (!handled) pending->answer(Answer::error(Dispatcher::not_found_text(cmd)));
   return true;
 }

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,8 @@ class WebView {
   WebView& operator=(const WebView&) = delete;
 
   GtkWidget* widget() const { return GTK_WIDGET(view_); }
+  // The window's page. Loaded once the offline filter is in place; the top frame is brought back
+  // to it whenever it would leave the app's own pages.
   void load(const std::string& page);
   // Queued until the page's bridge has said it is ready.
   void emit(const std::string& event, const std::string& payload_json);
@@ -41,13 +44,25 @@ class WebView {
                                     gpointer self);
   bool handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply);
   Answer plugin_command(const std::string& cmd, Json args);
-  void page_ready();
+  void page_ready(JSCValue* token);
   void deliver(const std::string& event, const std::string& payload_json);
+  void install_bridge(const std::string& token);
+  void on_load_changed(WebKitLoadEvent event);
+  void filter_settled(bool added, const std::string& reason);
 
   App& app_;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   bool ready_ = false;
+  // The token of the document now in the top frame, and the one the bridge script now installed
+  // will give the next document. Both are ours, generated per load; see install_bridge().
+  std::string token_;
+  std::string next_token_;
+  WebKitUserScript* bridge_script_ = nullptr;
+  std::string home_page_;
+  bool filter_settled_ = false;
+  bool load_waiting_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::deque<std::pair<std::string, std::string>> pending_events_;
   unsigned next_event_id_ = 1;
 };

@@ -13,6 +13,10 @@ TEST(AppOrigin, OnlyTheAppsOwnSchemeAndHost) {
       {"velmora://localhost", true},
       {"velmora://localhost/storage?x=1#top", true},
       {"VELMORA://localhost/", true},  // schemes are case-insensitive
+      // The app's own page whatever follows the authority: the serving rule reads it leniently.
+      {"velmora://localhost/index.html#100%", true},
+      {"velmora://localhost/index.html?q=%FF", true},
+      {"velmora://localhost/assets/%zz.js", true},
       {"velmora://localhost:8080/", false},
       {"velmora://user@localhost/", false},
       {"velmora://evil/", false},

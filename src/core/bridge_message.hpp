@@ -1,0 +1,48 @@
+#pragma once
+// One message from the page's bridge, judged and decoded exactly once: the per-load token that
+// only the top frame's bridge holds, then the size and nesting limits, then the JSON itself. The
+// decoded arguments go to the dispatcher as they are; nothing serialises them again. Pure logic,
+// so it is tested without a display.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "util/json.hpp"
+#include "util/result.hpp"
+
+namespace velmora::bridge {
+
+// A message is the token's hex text followed at once by the JSON text {"cmd": ..., "args": ...}.
+inline constexpr std::size_t kTokenBytes = 32;
+inline constexpr std::size_t kTokenLength = 2 * kTokenBytes;  // lower-case hex
+inline constexpr std::size_t kMaxMessageBytes = std::size_t{64} << 20;
+// Arrays and objects, the message's own object included.
+inline constexpr std::size_t kMaxNesting = 512;
+
+inline constexpr std::string_view kNotOurPage = "Refused: the page is not one of the application's own";
+inline constexpr std::string_view kNotOurBridge = "Refused: the message did not come from the application's bridge";
+inline constexpr std::string_view kTooLarge = "Refused: a bridge message may be at most 64 MiB";
+inline constexpr std::string_view kTooDeep = "Refused: a bridge message may nest at most 512 levels deep";
+inline constexpr std::string_view kNotText = "Refused: a bridge message must be JSON text";
+inline constexpr std::string_view kBadShape = "Refused: a bridge message must be {\"cmd\": text, \"args\": object}";
+
+// A fresh token from the kernel's random source, as lower-case hex; empty if none could be read
+// (then nothing is accepted).
+std::string new_token();
+
+// Compares in time independent of where the texts differ. An empty expected token matches nothing.
+bool token_matches(std::string_view presented, std::string_view expected);
+
+// True when the JSON text opens more than `limit` arrays or objects inside each other. Brackets
+// inside strings do not count. One pass, no recursion, so any depth is judged safely.
+bool nested_deeper_than(std::string_view json, std::size_t limit);
+
+struct Call {
+  std::string cmd;
+  Json args;  // an empty object when the message has none
+};
+
+// Judges a whole message against `token` and decodes it; the failure is one of the texts above.
+Result<Call> decode_message(std::string_view message, std::string_view token);
+
+}  // namespace velmora::bridge

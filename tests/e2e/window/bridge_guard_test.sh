@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The bridge and the page's limits against hostile content in the real window: deep and oversized
+# messages, a sandboxed frame posting commands, loads from a local server and from files, the top
+# frame leaving the app, and a quick command while a long delete runs.
+#   Runs inside Xvfb and a private session bus (see run.sh):  bridge_guard_test.sh BUILD_DIR OUT_DIR
+# Every process it stops is one it started, by its pid. Prints one line per check and a closing
+# "N passed, N failed" line.
+set -uo pipefail
+build="$1"
+out="$2/bridge-guard"
+here="$(cd "$(dirname "$0")" && pwd)"
+harness="$build/velmora-e2e-harness"
+# Generous: a loaded machine may take a while to start a web process.
+limit=180
+
+source "$here/checks.bash"
+report() {  # KEY
+  grep -m1 -E "^harness: $1( |$)" "$out/harness.out" | sed -E "s/^harness: $1 ?//"
+}
+
+rm -rf "$out"
+export HOME="$out/home"
+export XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$out/cache" XDG_CONFIG_HOME="$out/config"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+echo "not for the page" >"$out/local-file.txt"
+
+# A tree whose permanent removal takes a while: 40,000 files in 200 folders.
+tree="$HOME/big tree"
+python3 - "$tree" <<'PY'
+import os, sys
+root = sys.argv[1]
+for d in range(200):
+    folder = os.path.join(root, f"d{d:03}")
+    os.makedirs(folder)
+    for f in range(200):
+        open(os.path.join(folder, f"f{f:03}"), "w").close()
+PY
+
+# A listener on a free local port that writes one line for every connection it accepts.
+python3 - "$out/listener.port" "$out/listener.log" >"$out/listener.out" 2>&1 <<'PY' &
+import socket, sys
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(16)
+with open(sys.argv[1] + ".part", "w") as f:
+    f.write(str(server.getsockname()[1]))
+import os
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+while True:
+    conn, _ = server.accept()
+    with open(sys.argv[2], "a") as log:
+        log.write("connection\n")
+    conn.close()
+PY
+listener=$!
+for ((i = 0; i < limit * 5; i++)); do
+  [ -s "$out/listener.port" ] && break
+  sleep 0.2
+done
+port="$(cat "$out/listener.port" 2>/dev/null)"
+: >"$out/listener.log"
+
+sed -e "s|@PORT@|$port|" -e "s|@TREE@|$tree|" -e "s|@FILE@|$out/local-file.txt|" "$here/bridge_guard.js" \
+  >"$out/bridge_guard.js"
+
+echo "== hostile bridge messages, frames and loads (listener on port $port)"
+VELMORA_HARNESS_SCRIPT="$out/bridge_guard.js" "$harness" >"$out/harness.out" 2>"$out/harness.err" &
+await_page_run $!
+
+refused() { printf '{"ok":false,"error":"Refused: %s"}' "$1"; }
+answered='{"ok":true}'
+check "a message nested 20,000 deep is refused" \
+  expect_equal "$(report deep-20000)" "$(refused "a bridge message may nest at most 512 levels deep")"
+check "one nested 50,000 deep is refused" expect_match "$(report deep-50000)" '^\{"ok":false,'
+check "JSON text nested 50,000 deep posted past the bridge is refused" \
+  expect_equal "$(report deep-text)" "$(refused "the message did not come from the application's bridge")"
+check "one level past the limit is refused" \
+  expect_equal "$(report deep-past-limit)" "$(refused "a bridge message may nest at most 512 levels deep")"
+check "at the limit it is answered" expect_equal "$(report deep-at-limit)" "$answered"
+check "a 100 MB message is refused" \
+  expect_equal "$(report big-100mb)" "$(refused "a bridge message may be at most 64 MiB")"
+check "a 100 MB text posted past the bridge is refused by the host" \
+  expect_equal "$(report big-text)" "$(refused "a bridge message may be at most 64 MiB")"
+check "the window is alive and answers after them" expect_equal "$(report alive)" "$answered"
+check "a message without the bridge's token is refused" \
+  expect_equal "$(report no-token)" "$(refused "the message did not come from the application's bridge")"
+check "a sandboxed frame has no host globals" expect_equal "$(report frame-globals)" "undefined"
+check "a sandboxed frame's commands are refused, with or without a guessed token" \
+  expect_equal "$(report frame-results)" \
+  '["Refused: the message did not come from the application'"'"'s bridge","Refused: the message did not come from the application'"'"'s bridge"]'
+check "a fetch to a local server fails" expect_match "$(report fetch-http)" '^\{"ok":false'
+check "a fetch of a local file fails" expect_match "$(report fetch-file)" '^\{"ok":false'
+check "a script from a local server fails" expect_equal "$(report script-http)" "failed"
+check "an image from a local server fails" expect_equal "$(report image-http)" "failed"
+check "a style sheet over https fails" expect_equal "$(report style-https)" "failed"
+check "a web socket to a local server fails" expect_match "$(report websocket)" '^(failed|refused)$'
+check "the local server was never reached" expect_equal "$(wc -l <"$out/listener.log")" "0"
+check "a quick command answers before the long delete it was sent behind" \
+  expect_equal "$(report order)" '["memory","delete"]'
+check "the delete removed the whole tree" expect_equal "$(test -e "$tree" && echo present || echo gone)" "gone"
+check "the top frame came back to the app's page" expect_match "$(report came-back)" '^velmora://localhost/'
+check "the page that came back has a working bridge" expect_equal "$(report new-page-answers)" "$answered"
+
+kill "$listener" 2>/dev/null
+wait "$listener" 2>/dev/null
+
+echo "bridge-guard e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

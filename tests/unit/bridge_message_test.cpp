@@ -1,0 +1,148 @@
+// What the host accepts from the page's bridge, and which addresses are the app's own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/app_origin.hpp"
+#include "core/bridge_message.hpp"
+
+using namespace velmora;
+using namespace velmora::bridge;
+
+namespace {
+
+std::string nested(std::size_t levels, std::string_view open = "[", std::string_view close = "]",
+                   std::string_view inner = "") {
+  std::string text;
+  text.reserve(levels * (open.size() + close.size()) + inner.size());
+  for (std::size_t i = 0; i < levels; ++i) text += open;
+  text += inner;
+  for (std::size_t i = 0; i < levels; ++i) text += close;
+  return text;
+}
+
+const std::string kToken(kTokenLength, 'a');
+
+TEST(BridgeNesting, CountsOnlyBracketsOutsideStrings) {
+  struct Case {
+    std::string json;
+    std::size_t limit;
+    bool deeper;
+  };
+  const std::vector<Case> cases = {
+      {"{}", 1, false},
+      {"{\"a\":[1]}", 1, true},
+      {"{\"a\":[1]}", 2, false},
+      {"[[],[],[[]]]", 2, true},
+      {"[[],[],[]]", 2, false},
+      {R"(["[[[[[[", "{{{{"])", 1, false},
+      {R"(["\"[[[", "\\", [[1]]])", 2, true},  // an escaped quote does not end the string
+      {R"(["\\"])", 1, false},                     // an escaped backslash does not escape the quote
+      {"]]]]][", 1, false},                        // stray closers never lower the count below zero
+      {nested(512), kMaxNesting, false},
+      {nested(513), kMaxNesting, true},
+      {nested(50000, "{\"a\":", "}"), kMaxNesting, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(nested_deeper_than(c.json, c.limit), c.deeper) << c.json.substr(0, 40) << " limit " << c.limit;
+}
+
+TEST(BridgeMessage, RefusesWhatIsNotFromTheBridgeOrOverTheLimits) {
+  struct Case {
+    std::string message;
+    std::string_view error;
+  };
+  const std::string call = R"({"cmd":"get_memory_usage","args":{}})";
+  const std::vector<Case> cases = {
+      {call, kNotOurBridge},                                   // no token at all
+      {std::string(kTokenLength, 'b') + call, kNotOurBridge},  // someone else's
+      {kToken.substr(1) + call, kNotOurBridge},                // one character short
+      {std::string(kTokenLength, 'A') + call, kNotOurBridge},  // case matters
+      {kToken, kBadShape},
+      {kToken + "not json", kBadShape},
+      {kToken + "[]", kBadShape},
+      {kToken + R"({"cmd":5})", kBadShape},
+      {kToken + R"({"args":{}})", kBadShape},
+      {kToken + R"({"cmd":"x","args":)" + nested(512) + "}", kTooDeep},  // 512 below the message's own
+      {kToken + std::string(kMaxMessageBytes, ' '), kTooLarge},
+  };
+  for (const Case& c : cases) {
+    auto decoded = decode_message(c.message, kToken);
+    ASSERT_FALSE(decoded) << c.message.substr(0, 80);
+    EXPECT_EQ(decoded.error(), c.error) << c.message.substr(0, 80);
+  }
+  // With no token of our own yet, nothing is accepted, not even an empty one.
+  EXPECT_FALSE(decode_message(call, ""));
+}
+
+TEST(BridgeMessage, HandsOverTheArgumentsAsDecoded) {
+  auto plain = decode_message(kToken + R"({"cmd":"list_directory","args":{"path":"/a\u0000b","n":[1,2.5]}})", kToken);
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_EQ(plain->cmd, "list_directory");
+  EXPECT_EQ(plain->args["path"].get<std::string>(), std::string("/a\0b", 4));
+  EXPECT_EQ(plain->args["n"][1].get<double>(), 2.5);
+
+  auto bare = decode_message(kToken + R"({"cmd":"get_trash_items"})", kToken);
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->args, Json::object());
+
+  // At the limit exactly: the whole depth arrives (no copy of it is made on the way).
+  const std::string deepest = R"({"cmd":"x","args":)" + nested(511, "{\"a\":", "}", "0") + "}";
+  auto deep = decode_message(kToken + deepest, kToken);
+  ASSERT_TRUE(deep) << deep.error();
+  const Json* level = &deep->args;
+  std::size_t depth = 0;
+  while (level->is_object() && level->contains("a")) {
+    level = &(*level)["a"];
+    ++depth;
+  }
+  EXPECT_EQ(depth, 511u);
+
+  // Exactly 64 MiB, token included, is still a message.
+  std::string big = kToken + R"({"cmd":"x","args":{"pad":")";
+  big += std::string(kMaxMessageBytes - big.size() - 3, 'p') + "\"}}";
+  ASSERT_EQ(big.size(), kMaxMessageBytes);
+  EXPECT_TRUE(decode_message(big, kToken));
+}
+
+TEST(BridgeToken, FreshLowerCaseHexEachTime) {
+  const std::string a = new_token();
+  const std::string b = new_token();
+  EXPECT_EQ(a.size(), kTokenLength);
+  EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos) << a;
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(token_matches(a, a));
+  EXPECT_FALSE(token_matches(a, b));
+  EXPECT_FALSE(token_matches("", ""));
+}
+
+TEST(AppOrigin, DecidedBySchemeAndAuthorityAlone) {
+  const std::vector<std::pair<std::string_view, bool>> cases = {
+      {"velmora://localhost/index.html", true},
+      {"velmora://localhost", true},
+      {"Velmora://localhost/", true},
+      {"velmora://localhost?x", true},
+      {"velmora://localhost#top", true},
+      // The serving rule reads these leniently; so does the origin check.
+      {"velmora://localhost/index.html#100%", true},
+      {"velmora://localhost/index.html?q=%FF", true},
+      {"velmora://localhost/%E0%A4%A/x%", true},
+      {"velmora://localhost/a b", true},
+      {"velmora://localhost:/", false},
+      {"velmora://localhost:1/", false},
+      {"velmora://@localhost/", false},
+      {"velmora://LOCALHOST/", false},
+      {"velmora://localhost%2F/", false},
+      {"velmora://localhost.evil/", false},
+      {"velmora:localhost/", false},
+      {"velmora:/localhost/", false},
+      {"velmoraa://localhost/", false},
+      {"velmor://localhost/", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const auto& [uri, expected] : cases) EXPECT_EQ(is_origin_of(uri, "velmora", "localhost"), expected) << uri;
+}
+
+}  // namespace
