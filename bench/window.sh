@@ -91,7 +91,6 @@ declare -A M   # "scenario/run metric" -> value
 run_scenario() {  # SCENARIO RUN
   local scenario="$1" run="$2" probe="$work/probe-$1-$2.js" out="$work/$1-$2.out" err="$work/$1-$2.err"
   local delete_target="$work/delete-me"
-  [ "$scenario" = delete ] && { wait "$maker" || { echo "error: could not make $delete_target" >&2; return; }; }
   sed -e "s|__SCENARIO__|$scenario|" -e "s|__SCAN_TARGET__|$tree|" -e "s|__TREEMAP_TARGET__|$tree|" \
       -e "s|__FOLDER_TARGET__|$folder|" -e "s|__DELETE_TARGET__|$delete_target|" \
       -e "s|__PROCESS_SECONDS__|$process_seconds|" "$here/window_probe.js" >"$probe"
@@ -116,8 +115,10 @@ run_scenario() {  # SCENARIO RUN
   local key value
   while read -r _ _ key value; do M["$scenario/$run $key"]="$value"; done < <(grep '^harness: metric ' "$out")
   # Where the long gaps were, for whoever looks for their cause.
-  if [ -n "${VERBOSE:-}" ]; then grep -E '^harness: metric .*-(gaps|long-tasks)-at ' "$out" | sed "s/^harness: metric /  [$scenario $run] /"; fi
-  rm -rf "$delete_target"
+  if [ -n "${VERBOSE:-}" ]; then
+    grep -E '^harness: metric .*-(gaps|long-tasks)-at ' "$out" | sed "s/^harness: metric /  [$scenario $run] /" || true
+  fi
+  if [ "$scenario" = delete ]; then rm -rf "$delete_target" 2>/dev/null || true; fi
 }
 
 get() { echo "${M["$1 $2"]:--}"; }  # SCENARIO/RUN METRIC
@@ -130,11 +131,11 @@ verdict() {  # VALUE LIMIT
   awk -v v="$1" -v l="$2" 'BEGIN { if (v !~ /^[0-9.]+$/) print "?"; else if (v + 0 <= l + 0) print "ok"; else print "OVER" }'
 }
 
-# The folder to delete is made meanwhile: 200,000 file creations take minutes on a busy disk.
-maker=""
+# The folder to delete is made before anything is measured (200,000 file creations take minutes on
+# a busy disk and would disturb the figures).
 if [[ " $scenarios " == *" delete "* ]]; then
-  make_folder "$work/delete-me" 200000 0 &
-  maker=$!
+  echo "making a folder of 200,000 files to delete"
+  make_folder "$work/delete-me" 200000 0
 fi
 
 echo "Velmora window benchmark: $(date -u +%FT%TZ), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
