@@ -15,7 +15,6 @@ const START_PATH = '/home';
 
 // A row's height before it is measured: one line of text between the table's paddings.
 const ROW_HEIGHT = 41;
-const rowHeight = () => ROW_HEIGHT;
 
 const COLUMNS = [
   { label: 'Name', key: 'name' },
@@ -67,8 +66,7 @@ export default function ExplorerView() {
 
   // A folder may hold hundreds of thousands of entries: only the rows near the visible part of the
   // page are drawn.
-  const rowKey = useCallback((index) => `${asText(entries[index]?.path)}\u0000${index}`, [entries]);
-  const rows = useVirtualRows({ count: loading ? 0 : entries.length, estimateSize: rowHeight, getItemKey: rowKey });
+  const rows = useVirtualRows({ count: loading ? 0 : entries.length, rowHeight: ROW_HEIGHT });
 
   const parentPath = asText(listing?.parent_path);
   const crumbs = breadcrumbs(listing?.current_path);

@@ -28,7 +28,6 @@ export const LIMITS = [25, 50, 100];
 
 // A row's height before it is measured: the name and the path below it.
 const ROW_HEIGHT = 57;
-const rowHeight = () => ROW_HEIGHT;
 
 // "5 GB" from 5120 MiB, "500 MB" from 500.
 export function minimumText(mib) {
@@ -72,8 +71,7 @@ export default function LargeFilesView() {
   const toggle = (path) => setSelection((prev) => toggleKey(prev, path));
 
   // Only the rows near the visible part of the page are drawn; the selection covers every result.
-  const rowKey = useCallback((index) => `${asText(results[index]?.path)}\u0000${index}`, [results]);
-  const drawn = useVirtualRows({ count: loading ? 0 : results.length, estimateSize: rowHeight, getItemKey: rowKey });
+  const drawn = useVirtualRows({ count: loading ? 0 : results.length, rowHeight: ROW_HEIGHT });
 
   const toggleAll = () => setSelection(allSelected ? new Set() : new Set(results.map((item) => item.path)));
 
