@@ -10,6 +10,7 @@
 #include "services/apps.hpp"
 #include "services/filesystem.hpp"
 #include "services/home.hpp"
+#include "services/walker.hpp"
 #include "util/text.hpp"
 
 namespace velmora::services::apps {
@@ -40,7 +41,7 @@ std::vector<models::AppLeftoverCandidate> scan_application_leftovers(
   std::vector<models::AppLeftoverCandidate> groups;
   std::unordered_map<std::string, size_t> group_of;  // exact (case-sensitive) name -> index
   for (const Folder& folder : kFolders) {
-    const std::string dir_path = *home + "/" + folder.rel;
+    const std::string dir_path = walker::join_path(*home, folder.rel);
     DIR* dir = opendir(dir_path.c_str());
     if (!dir) continue;
     while (dirent* entry = readdir(dir)) {
@@ -49,7 +50,7 @@ std::vector<models::AppLeftoverCandidate> scan_application_leftovers(
       std::string name = text::lossy_utf8(raw_name);
       if (wanted && text::to_lower(name).find(*wanted) == std::string::npos) continue;
 
-      const std::string path = dir_path + "/" + raw_name;
+      const std::string path = walker::join_path(dir_path, raw_name);
       struct stat st {};
       if (stat(path.c_str(), &st) != 0) continue;
       uint64_t size = 0, files = 1;
