@@ -69,9 +69,12 @@ export function createInitialState() {
   };
 }
 
+// Set again only when it differs: every store update applies the theme (scan progress alone is ten
+// a second), and a root attribute written anew can make the engine restyle the whole page.
 function applyTheme(theme) {
-  if (!theme) return;
-  if (typeof document !== 'undefined') document.documentElement.setAttribute('data-theme', theme);
+  if (!theme || typeof document === 'undefined') return;
+  const root = document.documentElement;
+  if (root.getAttribute('data-theme') !== theme) root.setAttribute('data-theme', theme);
 }
 
 // eslint-disable-next-line import/no-mutable-exports

@@ -11,6 +11,7 @@ import { useLatestLoad } from '../lib/latestRequest.js';
 import { cleanupWarning, readCleanupAnswer } from '../lib/cleanupAnswer.js';
 import { toggleKey } from '../lib/selection.js';
 import { useTrashCleanup } from '../lib/trashCleanup.js';
+import { useVirtualRows } from '../lib/virtualRows.js';
 import { PRESETS, groupFiles, groupsLosingEveryCopy, preselect, selectedBytes } from './DuplicatesView.select.js';
 import './LargeFilesView.css';
 import './DuplicatesView.css';
@@ -25,6 +26,11 @@ export const SIZE_FILTERS = [
   { label: '> 10 MB', kib: 10240 },
   { label: '> 50 MB', kib: 51200 },
 ];
+
+// A group's height before it is measured, from its number of copies; the space between two groups
+// is the one .dup-groups sets.
+const groupHeight = (files) => 52 + files * 38;
+const GROUP_GAP = 12;
 
 function lossNote(groups) {
   return groups === 1
@@ -63,6 +69,17 @@ export default function DuplicatesView() {
   }, [scan, minKiB]);
 
   const toggle = (path) => setSelection((prev) => toggleKey(prev, path));
+
+  // Only the groups near the visible part of the page are drawn; the selection, its presets and
+  // totals cover every group.
+  const estimateGroup = useCallback((index) => groupHeight(groupFiles(groups[index]).length), [groups]);
+  const groupKey = useCallback((index) => `${asText(groups[index]?.hash)}\u0000${index}`, [groups]);
+  const drawn = useVirtualRows({
+    count: loading ? 0 : groups.length,
+    estimateSize: estimateGroup,
+    getItemKey: groupKey,
+    gap: GROUP_GAP,
+  });
 
   const confirmRemoval = () =>
     removeToTrash(
@@ -120,45 +137,50 @@ export default function DuplicatesView() {
       </div>
     );
   } else {
-    body = groups.map((group, index) => {
-      const files = groupFiles(group);
-      return (
-        <div key={`${asText(group.hash)}\u0000${index}`} className="card dup-group">
-          <div className="dup-group-head">
-            <span className="dup-group-title">Duplicate Group #{index + 1}</span>
-            <span className="dup-group-count">
-              ({files.length} copies of {formatBytes(group.size)})
-            </span>
-            <span className="dup-group-reclaim">Reclaimable: {formatBytes(group.reclaimable_size)}</span>
-          </div>
-          <div className="dup-files">
-            {files.map((file, fileIndex) => {
-              const path = asText(file.path);
-              const picked = selection.has(path);
-              return (
-                <div key={`${path}\u0000${fileIndex}`} className={`dup-file ${picked ? 'dup-file-selected' : ''}`}>
-                  <input
-                    type="checkbox"
-                    aria-label={`Select ${path}`}
-                    checked={picked}
-                    onChange={() => toggle(path)}
-                  />
-                  <span className="dup-file-name" title={asText(file.name)}>
-                    {asText(file.name)}
-                  </span>
-                  {fileIndex === 0 && <span className="badge badge-safe dup-original">Original / First</span>}
-                  <span className="dup-file-path font-mono" title={path}>
-                    {path}
-                  </span>
-                  <span className="dup-file-date">{formatDate(file.modified)}</span>
-                  <RevealButton path={file.path} />
-                </div>
-              );
-            })}
-          </div>
-        </div>
-      );
-    });
+    body = (
+      <div className="dup-groups" ref={drawn.listRef} style={{ paddingTop: drawn.before, paddingBottom: drawn.after }}>
+        {drawn.items.map(({ index, key }) => {
+          const group = groups[index];
+          const files = groupFiles(group);
+          return (
+            <div key={key} data-index={index} ref={drawn.measure} className="card dup-group">
+              <div className="dup-group-head">
+                <span className="dup-group-title">Duplicate Group #{index + 1}</span>
+                <span className="dup-group-count">
+                  ({files.length} copies of {formatBytes(group.size)})
+                </span>
+                <span className="dup-group-reclaim">Reclaimable: {formatBytes(group.reclaimable_size)}</span>
+              </div>
+              <div className="dup-files">
+                {files.map((file, fileIndex) => {
+                  const path = asText(file.path);
+                  const picked = selection.has(path);
+                  return (
+                    <div key={`${path}\u0000${fileIndex}`} className={`dup-file ${picked ? 'dup-file-selected' : ''}`}>
+                      <input
+                        type="checkbox"
+                        aria-label={`Select ${path}`}
+                        checked={picked}
+                        onChange={() => toggle(path)}
+                      />
+                      <span className="dup-file-name" title={asText(file.name)}>
+                        {asText(file.name)}
+                      </span>
+                      {fileIndex === 0 && <span className="badge badge-safe dup-original">Original / First</span>}
+                      <span className="dup-file-path font-mono" title={path}>
+                        {path}
+                      </span>
+                      <span className="dup-file-date">{formatDate(file.modified)}</span>
+                      <RevealButton path={file.path} />
+                    </div>
+                  );
+                })}
+              </div>
+            </div>
+          );
+        })}
+      </div>
+    );
   }
 
   return (

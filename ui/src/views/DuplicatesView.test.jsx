@@ -223,3 +223,55 @@ describe('DuplicatesView', () => {
     expect(bridge.argsOf('reveal_path')).toEqual([{ path: '/home/u/b1' }]);
   });
 });
+
+describe('DuplicatesView with 3,000 groups', () => {
+  const COUNT = 3000;
+  // Group i: two copies, the second newer, of (i + 1) KiB.
+  const MANY = Array.from({ length: COUNT }, (_, i) =>
+    group((i + 1) * 1024, [dup(`/home/u/g${i}/one`, (i + 1) * 1024, 100, true), dup(`/home/u/g${i}/two`, (i + 1) * 1024, 200)]),
+  );
+
+  beforeEach(() => {
+    localStorage.clear();
+    resetAppState();
+    bridge.reset();
+    invokeCommand.mockImplementation(bridge.invoke);
+    bridge.on('find_duplicates', MANY);
+  });
+
+  const summary = () => document.querySelector('.dup-summary-line').textContent;
+
+  it('draws a window of groups while the selection, presets and totals cover all of them', async () => {
+    const { container } = render(
+      <div className="content-scroll">
+        <DuplicatesView />
+      </div>,
+    );
+    await screen.findByText('Duplicate Group #1');
+    expect(screen.getByText('Found 3000 duplicate groups')).toBeTruthy();
+    expect(document.querySelectorAll('.dup-group').length).toBeLessThan(60);
+    expect(screen.queryByText(`Duplicate Group #${COUNT}`)).toBeNull();
+    // Every second copy is chosen after the scan, drawn or not.
+    expect(summary()).toBe('Total reclaimable: 4.3 GB • Selected: 4.3 GB (3000 files)');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Keep Newest' }));
+    expect(summary()).toBe('Total reclaimable: 4.3 GB • Selected: 4.3 GB (3000 files)');
+    expect(screen.getByRole('checkbox', { name: 'Select /home/u/g0/one' }).checked).toBe(true);
+
+    // The last group, drawn once scrolled to: its newer copy is kept by the preset.
+    const scroller = container.querySelector('.content-scroll');
+    Object.defineProperty(scroller, 'clientHeight', { value: 1000, configurable: true });
+    Object.defineProperty(scroller, 'scrollHeight', { value: COUNT * 140, configurable: true });
+    Object.defineProperty(scroller, 'scrollTop', { value: COUNT * 140 - 1000, configurable: true });
+    fireEvent.scroll(scroller);
+    const last = (await screen.findByText(`Duplicate Group #${COUNT}`)).closest('.dup-group');
+    expect(within(last).getByRole('checkbox', { name: `Select /home/u/g${COUNT - 1}/one` }).checked).toBe(true);
+    expect(within(last).getByRole('checkbox', { name: `Select /home/u/g${COUNT - 1}/two` }).checked).toBe(false);
+    fireEvent.click(within(last).getByRole('checkbox', { name: `Select /home/u/g${COUNT - 1}/two` }));
+    expect(summary()).toContain('(3001 files)');
+
+    fireEvent.click(screen.getByRole('button', { name: /Trash Selected/ }));
+    const dialog = screen.getByRole('dialog', { name: 'Move Duplicates to Trash' });
+    expect(within(dialog).getByText('Every copy of 1 group is selected: none of its files will remain outside the Trash.')).toBeTruthy();
+  });
+});

@@ -1,15 +1,20 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
+import { SpacerRow } from '../widgets/VirtualRows.jsx';
 import { invokeCommand } from '../lib/bridge.js';
 import { showToast } from '../lib/store.js';
 import { formatBytes, formatDate } from '../lib/format.js';
 import { asList, asRecord, asText } from '../lib/shape.js';
 import { errorText, useLatestLoad } from '../lib/latestRequest.js';
+import { useVirtualRows } from '../lib/virtualRows.js';
 import { breadcrumbs, nextSort, visibleEntries } from './ExplorerView.sort.js';
 import './ExplorerView.css';
 
 const START_PATH = '/home';
+
+// A row's height before it is measured: one line of text between the table's paddings.
+const ROW_HEIGHT = 41;
 
 const COLUMNS = [
   { label: 'Name', key: 'name' },
@@ -58,6 +63,10 @@ export default function ExplorerView() {
     () => visibleEntries(asList(listing?.items), filter, sort.key, sort.ascending),
     [listing, filter, sort],
   );
+
+  // A folder may hold hundreds of thousands of entries: only the rows near the visible part of the
+  // page are drawn.
+  const rows = useVirtualRows({ count: loading ? 0 : entries.length, rowHeight: ROW_HEIGHT });
 
   const parentPath = asText(listing?.parent_path);
   const crumbs = breadcrumbs(listing?.current_path);
@@ -121,43 +130,50 @@ export default function ExplorerView() {
       </tr>
     );
   } else {
-    body = entries.map((item, index) => {
-      const isDir = item.is_dir === true;
-      const name = asText(item.name);
-      return (
-        <tr key={`${asText(item.path)}\u0000${index}`}>
-          <td className="fx-name-cell">
-            <button
-              type="button"
-              className={`fx-name ${isDir ? 'fx-name-dir' : ''}`}
-              title={asText(item.path)}
-              onClick={() => openEntry(item)}
-            >
-              <Icon
-                name={isDir ? 'folder' : 'file'}
-                size={16}
-                color={isDir ? 'var(--accent)' : 'var(--text-muted)'}
-              />
-              <span className="fx-ellipsis">{name}</span>
-            </button>
-          </td>
-          <td>{asText(item.category)}</td>
-          <td className="font-mono">{isDir ? '—' : formatBytes(item.size)}</td>
-          <td>{formatDate(item.modified)}</td>
-          <td className="fx-actions">
-            <button type="button" className="btn-icon" title="Reveal in OS File Manager" aria-label="Reveal in OS File Manager" onClick={() => reveal(item)}>
-              <Icon name="external" size={15} />
-            </button>
-            <button type="button" className="btn-icon" title="Copy Path" aria-label="Copy Path" onClick={() => copyPath(item)}>
-              <Icon name="copy" size={15} />
-            </button>
-            <button type="button" className="btn-icon fx-trash" title="Move to Trash" aria-label="Move to Trash" onClick={() => setPending(item)}>
-              <Icon name="trash" size={15} />
-            </button>
-          </td>
-        </tr>
-      );
-    });
+    body = (
+      <>
+        <SpacerRow height={rows.before} columns={5} />
+        {rows.items.map(({ index, key }) => {
+          const item = entries[index];
+          const isDir = item.is_dir === true;
+          const name = asText(item.name);
+          return (
+            <tr key={key} data-index={index} ref={rows.measure}>
+              <td className="fx-name-cell">
+                <button
+                  type="button"
+                  className={`fx-name ${isDir ? 'fx-name-dir' : ''}`}
+                  title={asText(item.path)}
+                  onClick={() => openEntry(item)}
+                >
+                  <Icon
+                    name={isDir ? 'folder' : 'file'}
+                    size={16}
+                    color={isDir ? 'var(--accent)' : 'var(--text-muted)'}
+                  />
+                  <span className="fx-ellipsis">{name}</span>
+                </button>
+              </td>
+              <td>{asText(item.category)}</td>
+              <td className="font-mono">{isDir ? '—' : formatBytes(item.size)}</td>
+              <td>{formatDate(item.modified)}</td>
+              <td className="fx-actions">
+                <button type="button" className="btn-icon" title="Reveal in OS File Manager" aria-label="Reveal in OS File Manager" onClick={() => reveal(item)}>
+                  <Icon name="external" size={15} />
+                </button>
+                <button type="button" className="btn-icon" title="Copy Path" aria-label="Copy Path" onClick={() => copyPath(item)}>
+                  <Icon name="copy" size={15} />
+                </button>
+                <button type="button" className="btn-icon fx-trash" title="Move to Trash" aria-label="Move to Trash" onClick={() => setPending(item)}>
+                  <Icon name="trash" size={15} />
+                </button>
+              </td>
+            </tr>
+          );
+        })}
+        <SpacerRow height={rows.after} columns={5} />
+      </>
+    );
   }
 
   return (
@@ -247,7 +263,7 @@ export default function ExplorerView() {
               <th className="fx-col-actions">Actions</th>
             </tr>
           </thead>
-          <tbody>{body}</tbody>
+          <tbody ref={rows.listRef}>{body}</tbody>
         </table>
       </div>
 

@@ -250,3 +250,75 @@ describe('ExplorerView', () => {
     expect(bridge.argsOf('list_directory')).toHaveLength(1);
   });
 });
+
+describe('ExplorerView with a folder of 200,000 entries', () => {
+  const COUNT = 200000;
+  const name = (i) => `file${String(i).padStart(6, '0')}.dat`;
+  // Sizes grow with the number, so the largest-first order is the reverse of the name order.
+  const HUGE = Array.from({ length: COUNT }, (_, i) => item(name(i), false, i + 1, 1600000000 + i));
+
+  beforeEach(() => {
+    localStorage.clear();
+    resetAppState();
+    bridge.reset();
+    invokeCommand.mockImplementation(bridge.invoke);
+    bridge.on('list_directory', ({ path }) => listing(path, HUGE));
+  });
+
+  const shownNames = () =>
+    screen.getAllByRole('row').slice(1).map((row) => within(row).getAllByRole('cell')[0].textContent);
+  const spacerHeights = (scroller) =>
+    [...scroller.querySelectorAll('.virtual-spacer td')].map((td) => parseFloat(td.style.height));
+  const renderInPage = () => {
+    // The page scrolls in the shell's content area; the list follows its scroll offset.
+    const { container } = render(
+      <div className="content-scroll">
+        <ExplorerView />
+      </div>,
+    );
+    return container.querySelector('.content-scroll');
+  };
+  // The test's DOM has no layout: the scrolling area is given the sizes a window would report.
+  const scrollTo = (scroller, top) => {
+    Object.defineProperty(scroller, 'clientHeight', { value: 1000, configurable: true });
+    Object.defineProperty(scroller, 'scrollHeight', { value: COUNT * 41, configurable: true });
+    Object.defineProperty(scroller, 'scrollTop', { value: Math.min(top, COUNT * 41 - 1000), configurable: true });
+    fireEvent.scroll(scroller);
+  };
+
+  it('draws a window of rows, holds the space of the others, and follows the scroll', async () => {
+    const scroller = renderInPage();
+    await screen.findByText(name(COUNT - 1));
+    const first = shownNames();
+    expect(first.length).toBeGreaterThan(10);
+    expect(first.length).toBeLessThan(100);
+    expect(first.slice(0, 3)).toEqual([name(COUNT - 1), name(COUNT - 2), name(COUNT - 3)]);
+    // Nothing is drawn above the first row; the rows after the window keep their height.
+    const [after] = spacerHeights(scroller);
+    expect(after).toBe((COUNT - first.length) * 41);
+
+    // Half-way down: the rows there are drawn, with space held above and below.
+    scrollTo(scroller, 100000 * 41);
+    await waitFor(() => expect(shownNames()).toContain(name(COUNT - 1 - 100000)));
+    expect(shownNames()).not.toContain(name(COUNT - 1));
+    expect(shownNames().length).toBeLessThan(100);
+    expect(spacerHeights(scroller)).toHaveLength(2);
+
+    // The end of the list: its last entry, the smallest, is drawn.
+    scrollTo(scroller, COUNT * 41);
+    await waitFor(() => expect(shownNames().at(-1)).toBe(name(0)));
+  });
+
+  it('sort and filter reach every entry, not only the drawn ones', async () => {
+    renderInPage();
+    await screen.findByText(name(COUNT - 1));
+    fireEvent.click(screen.getByRole('button', { name: 'Name' }));
+    expect(shownNames().slice(0, 2)).toEqual([name(0), name(1)]);
+    fireEvent.click(screen.getByRole('button', { name: 'Name ↑' }));
+    expect(shownNames()[0]).toBe(name(COUNT - 1));
+    fireEvent.change(screen.getByPlaceholderText('Filter items...'), { target: { value: '123456' } });
+    expect(shownNames()).toEqual([name(123456)]);
+    const row = screen.getByText(name(123456)).closest('tr');
+    expect(within(row).getAllByRole('cell').map((c) => c.textContent).slice(1, 3)).toEqual(['Other', '120.6 KB']);
+  });
+});

@@ -3,6 +3,7 @@ import Icon from '../widgets/Icon.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import RevealButton from '../widgets/RevealButton.jsx';
+import { SpacerRow } from '../widgets/VirtualRows.jsx';
 import { invokeCommand } from '../lib/bridge.js';
 import { showToast } from '../lib/store.js';
 import { formatBytes, formatDate } from '../lib/format.js';
@@ -11,6 +12,7 @@ import { useLatestLoad } from '../lib/latestRequest.js';
 import { cleanupWarning, readCleanupAnswer } from '../lib/cleanupAnswer.js';
 import { allSelected as everySelected, toggleKey } from '../lib/selection.js';
 import { useTrashCleanup } from '../lib/trashCleanup.js';
+import { useVirtualRows } from '../lib/virtualRows.js';
 import './LargeFilesView.css';
 
 const TARGET = '/home';
@@ -23,6 +25,9 @@ export const SIZE_PRESETS = [
   { label: '> 5 GB', mib: 5120 },
 ];
 export const LIMITS = [25, 50, 100];
+
+// A row's height before it is measured: the name and the path below it.
+const ROW_HEIGHT = 57;
 
 // "5 GB" from 5120 MiB, "500 MB" from 500.
 export function minimumText(mib) {
@@ -65,6 +70,9 @@ export default function LargeFilesView() {
 
   const toggle = (path) => setSelection((prev) => toggleKey(prev, path));
 
+  // Only the rows near the visible part of the page are drawn; the selection covers every result.
+  const drawn = useVirtualRows({ count: loading ? 0 : results.length, rowHeight: ROW_HEIGHT });
+
   const toggleAll = () => setSelection(allSelected ? new Set() : new Set(results.map((item) => item.path)));
 
   const confirmRemoval = () =>
@@ -88,36 +96,41 @@ export default function LargeFilesView() {
       </td>
     </tr>
   ) : (
-    results.map((item, index) => {
-      const path = asText(item.path);
-      const picked = selection.has(item.path);
-      return (
-        <tr key={`${path}\u0000${index}`} className={picked ? 'ff-row-selected' : ''}>
-          <td className="ff-col-check">
-            <input
-              type="checkbox"
-              aria-label={`Select ${asText(item.name)}`}
-              checked={picked}
-              onChange={() => toggle(item.path)}
-            />
-          </td>
-          <td className="ff-file">
-            <div className="ff-file-name" title={asText(item.name)}>
-              {asText(item.name)}
-            </div>
-            <div className="ff-file-path font-mono" title={path}>
-              {path}
-            </div>
-          </td>
-          <td>{asText(item.category)}</td>
-          <td className="font-mono">{asText(item.readable_size, formatBytes(item.size))}</td>
-          <td>{formatDate(item.modified)}</td>
-          <td className="ff-col-action">
-            <RevealButton path={item.path} />
-          </td>
-        </tr>
-      );
-    })
+    <>
+      <SpacerRow height={drawn.before} columns={6} />
+      {drawn.items.map(({ index, key }) => {
+        const item = results[index];
+        const path = asText(item.path);
+        const picked = selection.has(item.path);
+        return (
+          <tr key={key} data-index={index} ref={drawn.measure} className={picked ? 'ff-row-selected' : ''}>
+            <td className="ff-col-check">
+              <input
+                type="checkbox"
+                aria-label={`Select ${asText(item.name)}`}
+                checked={picked}
+                onChange={() => toggle(item.path)}
+              />
+            </td>
+            <td className="ff-file">
+              <div className="ff-file-name" title={asText(item.name)}>
+                {asText(item.name)}
+              </div>
+              <div className="ff-file-path font-mono" title={path}>
+                {path}
+              </div>
+            </td>
+            <td>{asText(item.category)}</td>
+            <td className="font-mono">{asText(item.readable_size, formatBytes(item.size))}</td>
+            <td>{formatDate(item.modified)}</td>
+            <td className="ff-col-action">
+              <RevealButton path={item.path} />
+            </td>
+          </tr>
+        );
+      })}
+      <SpacerRow height={drawn.after} columns={6} />
+    </>
   );
 
   return (
@@ -196,7 +209,7 @@ export default function LargeFilesView() {
                 <th className="ff-col-action">Action</th>
               </tr>
             </thead>
-            <tbody>{rows}</tbody>
+            <tbody ref={drawn.listRef}>{rows}</tbody>
           </table>
         )}
       </div>

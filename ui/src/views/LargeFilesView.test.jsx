@@ -173,3 +173,32 @@ describe('large file finder', () => {
     expect(bridge.argsOf('reveal_path')).toEqual([{ path: '/home/u/b.iso' }]);
   });
 });
+
+describe('large file finder with 100 results', () => {
+  const MANY = Array.from({ length: 100 }, (_, i) => file(`big${String(i).padStart(3, '0')}.iso`, 1000 - i));
+
+  it('draws a window of rows while "Select all" and the trash take every result', async () => {
+    bridge.on('get_large_files', MANY);
+    bridge.on('execute_cleanup', { success: true, items_removed_count: 100, freed_bytes: 0, freed_readable: '0 B', errors: [] });
+    render(<LargeFilesView />);
+    await screen.findByText('big000.iso');
+    const drawn = () => document.querySelectorAll('tbody tr:not(.virtual-spacer)').length;
+    expect(drawn()).toBeLessThan(50);
+    expect(screen.queryByText('big099.iso')).toBeNull();
+
+    fireEvent.click(headerBox());
+    expect(selectionText()).toContain('100 file(s) selected (92.8 GB)');
+    expect(headerBox().checked).toBe(true);
+    fireEvent.click(rowBox('big000.iso'));
+    expect(selectionText()).toContain('99 file(s) selected');
+    expect(headerBox().checked).toBe(false);
+    fireEvent.click(rowBox('big000.iso'));
+
+    fireEvent.click(screen.getByRole('button', { name: 'Move to Trash' }));
+    const dialog = screen.getByRole('dialog', { name: 'Move Selected Large Files to Trash' });
+    expect(within(dialog).getByText('big099.iso (901 MB)')).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Move to Trash' }));
+    await waitFor(() => expect(bridge.argsOf('execute_cleanup')).toHaveLength(1));
+    expect([...bridge.argsOf('execute_cleanup')[0].items].sort()).toEqual(MANY.map((f) => f.path));
+  });
+});

@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# The real window under a virtual X server, driven through the e2e harness: first paint, and for
+# each scenario the longest gap between animation frames and the time the page's main thread spent
+# in long tasks (over 50 ms), measured inside the page (bench/window_probe.js).
+#   bench/window.sh [BUILD_DIR]          (default: ./build, which must hold velmora-e2e-harness)
+# Environment:
+#   BENCH_DATA       where the fixtures live (default /var/tmp/velmora-bench; never under /tmp,
+#                    which the deep scan skips): meta1m (the 1 M-file tree, made by the bench kit's
+#                    make-tree.py when missing), flat200k-window (one folder of 200,000 files, made
+#                    here when missing); a 200,000-file folder to delete is made per run and removed.
+#   BENCH_KIT        the shared bench kit (default /work/shared/bench-kit): make-tree.py, make-procs.sh
+#   STARTUP_RUNS     start-ups measured (default 5); the median is printed with every run
+#   SCENARIOS        which to run (default: startup processes scan explorer treemap delete)
+#   PROCESS_SECONDS  how long the process view is watched (default 10)
+# Targets: first paint under 1000 ms from launch and under 500 ms from the page's first request;
+# no frame gap over 100 ms after the first paint; the quick command answered within 50 ms while
+# the delete runs.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ "${1:-}" != "--inside" ]; then
+  build="$(cd "${1:-$root/build}" && pwd)"
+  [ -x "$build/velmora-e2e-harness" ] || { echo "error: no $build/velmora-e2e-harness (build with VELMORA_BUILD_HOST=ON)" >&2; exit 1; }
+  for tool in xvfb-run dbus-run-session python3; do
+    command -v "$tool" >/dev/null || { echo "error: $tool is needed" >&2; exit 1; }
+  done
+  # The session bus's own chatter is left out.
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- bash "$0" --inside "$build" \
+    2> >(grep -vE '^(dbus-daemon|SpiRegistry)' >&2)
+fi
+
+build="$2"
+here="$root/bench"
+data="${BENCH_DATA:-/var/tmp/velmora-bench}"
+kit="${BENCH_KIT:-/work/shared/bench-kit}"
+startup_runs="${STARTUP_RUNS:-5}"
+scenarios="${SCENARIOS:-startup processes scan explorer treemap delete}"
+process_seconds="${PROCESS_SECONDS:-10}"
+case "$data/" in
+  /tmp/* | /run/* | /dev/* | /proc/* | /sys/*) echo "error: BENCH_DATA must not be under /tmp, /run or /dev (the deep scan skips them)" >&2; exit 1 ;;
+esac
+mkdir -p "$data"
+work="$(mktemp -d "$data/window-run.XXXXXX")"
+procs_pidfile="$work/procs.pgid"
+cleanup() {
+  [ -s "$procs_pidfile" ] && BENCH_PROCS_PIDFILE="$procs_pidfile" sh "$kit/make-procs.sh" stop >/dev/null 2>&1
+  # WebKit's helper processes may still be writing their caches for a moment after the window ends.
+  local i
+  for i in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && break; sleep 1; done
+}
+trap cleanup EXIT
+
+# --- fixtures ---------------------------------------------------------------------------------------
+tree="$data/meta1m"
+if [ ! -f "$data/meta1m.manifest.json" ]; then
+  echo "making the 1 M-file tree in $tree (a few minutes)"
+  python3 "$kit/make-tree.py" meta --files 1000000 --out "$tree" >/dev/null
+fi
+folder="$data/flat200k-window"
+# A folder of 200,000 files of assorted (sparse) sizes and a few subfolders, made once.
+make_folder() {  # DIR FILES SUBDIRS
+  python3 - "$@" <<'PY'
+import os, random, sys
+top, files, subdirs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+os.makedirs(top, exist_ok=True)
+rng = random.Random(7)
+exts = ["txt", "log", "jpg", "png", "mp4", "c", "json", "tar.gz", "pdf", ""]
+for d in range(subdirs):
+    os.makedirs(os.path.join(top, f"sub{d:03d}"), exist_ok=True)
+for i in range(files):
+    ext = exts[i % len(exts)]
+    name = f"file{i:06d}" + (f".{ext}" if ext else "")
+    fd = os.open(os.path.join(top, name), os.O_CREAT | os.O_WRONLY, 0o644)
+    os.ftruncate(fd, int(rng.lognormvariate(9, 2.5)))
+    os.close(fd)
+PY
+}
+if [ ! -f "$folder.done" ]; then
+  echo "making a folder of 200,000 files in $folder"
+  rm -rf "$folder"
+  make_folder "$folder" 200000 20
+  touch "$folder.done"
+fi
+
+# --- one harness run per scenario -----------------------------------------------------------------
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+
+declare -A M   # "scenario/run metric" -> value
+
+run_scenario() {  # SCENARIO RUN
+  local scenario="$1" run="$2" probe="$work/probe-$1-$2.js" out="$work/$1-$2.out" err="$work/$1-$2.err"
+  local delete_target="$work/delete-me"
+  sed -e "s|__SCENARIO__|$scenario|" -e "s|__SCAN_TARGET__|$tree|" -e "s|__TREEMAP_TARGET__|$tree|" \
+      -e "s|__FOLDER_TARGET__|$folder|" -e "s|__DELETE_TARGET__|$delete_target|" \
+      -e "s|__PROCESS_SECONDS__|$process_seconds|" "$here/window_probe.js" >"$probe"
+  local launch
+  launch="$(date +%s%3N)"
+  sed -i "s|__LAUNCH_MS__|$launch|" "$probe"
+  VELMORA_HARNESS_SCRIPT="$probe" "$build/velmora-e2e-harness" >"$out" 2>"$err" &
+  local app=$! i
+  for ((i = 0; i < 3000; i++)); do
+    grep -qE '^harness: done$' "$out" 2>/dev/null && break
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  if grep -q '^harness: probe-error' "$out"; then
+    echo "  $scenario run $run: $(grep -m1 '^harness: probe-error' "$out" | cut -c1-400)" >&2
+  elif ! grep -q '^harness: done$' "$out"; then
+    echo "  $scenario run $run: the page never finished; last lines of its stderr:" >&2
+    tail -5 "$err" | sed 's/^/    /' >&2
+  fi
+  local key value
+  while read -r _ _ key value; do M["$scenario/$run $key"]="$value"; done < <(grep '^harness: metric ' "$out")
+  # Where the long gaps were, for whoever looks for their cause.
+  if [ -n "${VERBOSE:-}" ]; then
+    grep -E '^harness: metric .*-(gaps|long-tasks)-at ' "$out" | sed "s/^harness: metric /  [$scenario $run] /" || true
+  fi
+  if [ "$scenario" = delete ]; then rm -rf "$delete_target" 2>/dev/null || true; fi
+}
+
+get() { echo "${M["$1 $2"]:--}"; }  # SCENARIO/RUN METRIC
+
+median() {  # VALUES...
+  printf '%s\n' "$@" | grep -E '^[0-9.]+$' | sort -n | awk '{v[NR]=$1} END {if (NR==0) print "-"; else if (NR%2) print v[(NR+1)/2]; else printf "%.1f\n", (v[NR/2]+v[NR/2+1])/2}'
+}
+
+verdict() {  # VALUE LIMIT
+  awk -v v="$1" -v l="$2" 'BEGIN { if (v !~ /^[0-9.]+$/) print "?"; else if (v + 0 <= l + 0) print "ok"; else print "OVER" }'
+}
+
+# The folder to delete is made before anything is measured (200,000 file creations take minutes on
+# a busy disk and would disturb the figures).
+if [[ " $scenarios " == *" delete "* ]]; then
+  echo "making a folder of 200,000 files to delete"
+  make_folder "$work/delete-me" 200000 0
+fi
+
+echo "Velmora window benchmark: $(date -u +%FT%TZ), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "build: $build; fixtures: $data"
+
+for scenario in $scenarios; do
+  case "$scenario" in
+    startup)
+      for ((r = 1; r <= startup_runs; r++)); do run_scenario startup "$r"; done ;;
+    processes)
+      BENCH_PROCS_PIDFILE="$procs_pidfile" sh "$kit/make-procs.sh" start 2000 >/dev/null
+      run_scenario processes 1
+      BENCH_PROCS_PIDFILE="$procs_pidfile" sh "$kit/make-procs.sh" stop >/dev/null ;;
+    scan | explorer | treemap | delete)
+      run_scenario "$scenario" 1 ;;
+    *) echo "unknown scenario $scenario" >&2 ;;
+  esac
+done
+
+echo
+echo "long tasks from: $(get startup/1 long-task-source) (first paint from: $(get startup/1 paint-source))"
+if [[ " $scenarios " == *" startup "* ]]; then
+  launch=() request=() gaps=() held=() settled=() nav=()
+  echo "== start-up to a settled overview ($startup_runs runs; ms)"
+  printf '  %-4s %12s %13s %14s %12s %10s %10s\n' run "paint/launch" "paint/request" "nav/launch" settled "max gap" "long tasks"
+  for ((r = 1; r <= startup_runs; r++)); do
+    launch+=("$(get "startup/$r" first-paint-from-launch)")
+    request+=("$(get "startup/$r" first-paint-from-request)")
+    nav+=("$(get "startup/$r" navigation-from-launch)")
+    settled+=("$(get "startup/$r" startup-settled-from-launch)")
+    gaps+=("$(get "startup/$r" startup-frame-gap-max)")
+    held+=("$(get "startup/$r" startup-long-task-total)")
+    printf '  %-4s %12s %13s %14s %12s %10s %10s\n' "$r" "${launch[-1]}" "${request[-1]}" "${nav[-1]}" "${settled[-1]}" "${gaps[-1]}" "${held[-1]}"
+  done
+  ml="$(median "${launch[@]}")" mr="$(median "${request[@]}")" mg="$(median "${gaps[@]}")"
+  printf '  %-4s %12s %13s %14s %12s %10s %10s\n' med "$ml" "$mr" "$(median "${nav[@]}")" "$(median "${settled[@]}")" "$mg" "$(median "${held[@]}")"
+  echo "  first paint from launch   $ml ms  (target 1000: $(verdict "$ml" 1000), ratio $(awk -v v="$ml" 'BEGIN{printf "%.2f", v/1000}'))"
+  echo "  first paint from request  $mr ms  (target 500: $(verdict "$mr" 500), ratio $(awk -v v="$mr" 'BEGIN{printf "%.2f", v/500}'))"
+  echo "  longest frame gap         $mg ms  (target 100: $(verdict "$mg" 100))"
+fi
+
+row() {  # SCENARIO LABEL EXTRA
+  local gap held count
+  gap="$(get "$1/1" "$1-frame-gap-max")"
+  held="$(get "$1/1" "$1-long-task-total")"
+  count="$(get "$1/1" "$1-long-task-count")"
+  printf '  %-44s %9s %5s %11s %4s  %s\n' "$2" "$gap" "$(verdict "$gap" 100)" "$held" "$count" "$3"
+}
+echo "== scenarios after the first paint (ms): longest frame gap (target 100), long-task total and count"
+printf '  %-44s %9s %5s %11s %4s  %s\n' scenario "max gap" "" "long tasks" "n" "notes"
+for scenario in $scenarios; do
+  case "$scenario" in
+    processes) row processes "process view, 2,000 extra processes, ${process_seconds} s" \
+      "listed: $(get processes/1 processes-count) processes" ;;
+    scan) row scan "deep scan of the 1 M-file tree to its result" \
+      "result shown after $(get scan/1 scan-result-shown-after) ms, $(get scan/1 scan-files) files" ;;
+    explorer) row explorer "explorer: 200,000-entry folder, scroll to end" \
+      "listed after $(get explorer/1 explorer-listed-after) ms; scrolled in $(get explorer/1 explorer-scroll-took) ms, at end: $(get explorer/1 explorer-scrolled-to-end); rows in page: $(get explorer/1 explorer-rows-in-page)" ;;
+    treemap) row treemap "treemap of the 1 M-file tree" \
+      "shown after $(get treemap/1 treemap-shown-after) ms, $(get treemap/1 treemap-cells) cells" ;;
+    delete) row delete "quick command during a 200k-file delete" \
+      "delete took $(get delete/1 delete-took) ms" ;;
+  esac
+done
+if [[ " $scenarios " == *" delete "* ]]; then
+  q="$(get delete/1 quick-answer-during-delete)"
+  echo "  quick command (get_memory_usage) answered after $q ms during the delete (target 50: $(verdict "$q" 50)); before the delete ended: $(get delete/1 quick-answered-before-delete-ended)"
+fi
