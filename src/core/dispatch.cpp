@@ -69,7 +69,7 @@ bool Dispatcher::dispatch_parsed(std::string_view name, Json raw, Reply reply) {
       // A sync body is not expected to throw; never let it take the process down.
       answer = Answer::error(describe_exception(std::current_exception()));
     }
-    reply(answer);
+    reply(std::move(answer));
     return true;
   }
 
@@ -83,7 +83,9 @@ bool Dispatcher::dispatch_parsed(std::string_view name, Json raw, Reply reply) {
     } catch (...) {
       answer = Answer::error(prefix + describe_exception(std::current_exception()));
     }
-    runtime::post_to_main([reply = std::move(reply), answer = std::move(answer)] { reply(answer); });
+    // The answer's text was made here, on the worker; the main loop only passes it on.
+    runtime::post_to_main(
+        [reply = std::move(reply), answer = std::move(answer)]() mutable { reply(std::move(answer)); });
   };
   if (entry.lane) entry.lane->post(std::move(job));
   else runtime::spawn_background(std::move(job));

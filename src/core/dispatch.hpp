@@ -24,7 +24,8 @@ struct CommandContext {
   EventSink emit;
 };
 
-using Reply = std::function<void(const Answer&)>;
+// Takes the answer by value: the window hands a large answer's text to WebKit without copying it.
+using Reply = std::function<void(Answer)>;
 using CommandBody = std::function<Answer(const Args&, const CommandContext&)>;
 // Runs on the main thread when a background command is dispatched, before its job is started, so
 // calls that follow on the main thread see its effects (the deep scan clears its flags here).

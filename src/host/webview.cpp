@@ -39,15 +39,19 @@ class PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  void answer(const Answer& answer) {
+  void answer(Answer answer) {
     if (answer.ok) {
-      GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+      // The text moves into the bytes: an answer of tens of megabytes is not copied on the main
+      // thread once more before WebKit reads it.
+      auto* text = new std::string(std::move(answer.body));
+      GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
+                                                 [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
       JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
       g_bytes_unref(bytes);
       webkit_script_message_reply_return_value(reply_, value);
       g_object_unref(value);
     } else {
-      std::string text = answer.body;
+      std::string text = std::move(answer.body);
       std::erase(text, '\0');  // the reply API takes a C string
       webkit_script_message_reply_return_error_message(reply_, text.c_str());
     }
@@ -369,7 +373,7 @@ bool WebView::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* r
   }
   const std::string cmd = std::move(call->cmd);
   bool handled = app_.dispatcher().dispatch_parsed(cmd, std::move(call->args),
-                                                   [pending](const Answer& answer) { pending->answer(answer); });
+                                                   [pending](Answer answer) { pending->answer(std::move(answer)); });
   if (!handled) pending->answer(Answer::error(Dispatcher::not_found_text(cmd)));
   return true;
 }
