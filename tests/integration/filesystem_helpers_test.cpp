@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -266,13 +268,78 @@ TEST(MoveToTrash, ExistenceGateAndTrashDirectory) {
   EXPECT_TRUE(std::filesystem::exists(fx / "data/Trash/info/doc.txt.trashinfo"));
 }
 
-TEST(MoveToTrash, RefusedWhenTheDesktopTrashIsNotTheUserTrash) {
+TEST(MoveToTrash, ARelativeDataHomeTrashesWhereTheTrashViewLooks) {
   FixtureDir fx;
   fx.write("home/doc.txt", "hello");
-  // GIO would take a relative XDG_DATA_HOME as it stands; the trash view ignores it.
+  // A relative XDG_DATA_HOME is ignored by the trash rule: the home trash is used, and the
+  // trash view lists the entry.
+  const std::map<std::string, std::string> env = {{"HOME", fx / "home"}, {"XDG_DATA_HOME", "relative/data"}};
   auto r = velmora::test::invoke("delete_file_safely", Json{{"path", fx / "home/doc.txt"}, {"permanent", false}}.dump(),
-                                 {{"HOME", fx / "home"}, {"XDG_DATA_HOME", "relative/data"}});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.error_line().rfind("Failed to move '" + (fx / "home/doc.txt") + "' to trash: ", 0), 0u) << r.err;
-  EXPECT_TRUE(std::filesystem::exists(fx / "home/doc.txt"));
+                                 env);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(fx / "home/doc.txt"));
+  EXPECT_TRUE(std::filesystem::exists(fx / "home/.local/share/Trash/files/doc.txt"));
+  auto listed = velmora::test::invoke("get_trash_items", "{}", env);
+  EXPECT_EQ(listed.json()["file_count"], 1) << listed.out;
+}
+
+TEST(MoveToTrash, RecordsAreExclusiveAndNamesDoNotCollide) {
+  FixtureDir fx;
+  ScopedEnv home("HOME", fx / "home");
+  ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+  const std::string trash = fx / "home/.local/share/Trash";
+  for (int i = 0; i < 3; ++i) {
+    fx.write("home/a.tar.gz", "copy " + std::to_string(i));
+    ASSERT_EQ(verdict(services::trash::move_to_trash(fx / "home/a.tar.gz")), "ok");
+  }
+  // A record left without its entry still holds its name.
+  fx.write("home/.local/share/Trash/info/b.txt.trashinfo", "[Trash Info]\nPath=/x/b.txt\n");
+  fx.write("home/b.txt", "b");
+  ASSERT_EQ(verdict(services::trash::move_to_trash(fx / "home/b.txt")), "ok");
+  for (const char* name : {"a.tar.gz", "a.2.tar.gz", "a.3.tar.gz", "b.2.txt"}) {
+    EXPECT_TRUE(std::filesystem::exists(trash + "/files/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(trash + "/info/" + std::string(name) + ".trashinfo")) << name;
+  }
+  std::ifstream in(trash + "/info/a.2.tar.gz.trashinfo");
+  std::string record((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(record.rfind("[Trash Info]\nPath=" + (fx / "home/a.tar.gz") + "\nDeletionDate=", 0), 0u) << record;
+  // Bytes outside the plain set are escaped, so the restore finds the place again.
+  fx.write("home/sp ace%.txt", "s");
+  ASSERT_EQ(verdict(services::trash::move_to_trash(fx / "home/sp ace%.txt")), "ok");
+  std::ifstream in2(trash + "/info/sp ace%.txt.trashinfo");
+  std::string record2((std::istreambuf_iterator<char>(in2)), {});
+  EXPECT_NE(record2.find("/sp%20ace%25.txt\n"), std::string::npos) << record2;
+}
+
+TEST(SafePathGate, HomeRootAndEveryAccountsHome) {
+  FixtureDir fx;
+  fx.write("people/alice/f.txt", "x");
+  fx.symlink(fx / "people/alice", "alice-link");
+  const std::string alice = std::filesystem::canonical(fx / "people/alice").string();
+  const std::vector<fsys::Account> accounts = {{"alice", fx / "people/alice"}, {"ghost", fx / "people/ghost"}};
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"/home", "Path '/home' contains user home directories"},
+      {fx / "people/alice", "Path '" + alice + "' is the home directory of user 'alice'"},
+      {fx / "people/alice/", "Path '" + alice + "' is the home directory of user 'alice'"},
+      {fx / "alice-link/.", "Path '" + alice + "' is the home directory of user 'alice'"},
+      {fx / "people/ghost", "Path '" + (fx / "people/ghost") + "' is the home directory of user 'ghost'"},
+      {fx / "people/alice/f.txt", "ok"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(verdict(fsys::detail::judge_path(c.path, {"/etc"}, std::string("/root"), accounts)), c.expected)
+        << c.path;
+  }
+}
+
+TEST(SafePathGate, UnresolvablePathsAreRefusedClearly) {
+  FixtureDir fx;
+  fx.symlink("loop-b", "loop-a");
+  fx.symlink("loop-a", "loop-b");
+  EXPECT_EQ(verdict(fsys::detail::judge_path(fx / "loop-a/x", {"/etc"}, std::nullopt)),
+            "Path '" + (fx / "loop-a/x") + "' cannot be resolved: too many levels of symbolic links at '" +
+                std::filesystem::canonical(fx.path()).string() + "/loop-a'");
 }
