@@ -240,7 +240,7 @@ TEST_F(DestructiveAttacks, AnAncestorSwappedForALinkNeverTakesTheHome) {
     while (swapping.load()) std::this_thread::yield();
   };
 
-  constexpr int kRuns = 150;
+  constexpr int kRuns = 300;
   int removed_decoys = 0;
   for (const Way& way : ways()) {
     for (int run = 0; run < kRuns; ++run) {
@@ -342,7 +342,16 @@ TEST_F(DestructiveAttacks, BindMountsAndTmpfsOverProtectedPlacesAreRefusedByIden
        "Path '/home' contains user home directories"},
       {"delete_file_safely", Json{{"path", "/home/alice-bind"}, {"permanent", true}}.dump(),
        "Path '/home/alice-bind' is the home directory of user 'alice'"},
+      // Restoring into a protected place is refused before anything is created there.
+      {"restore_trash_item", Json{{"trashId", "to-backups.txt"}}.dump(),
+       "Path '/var/backups/restored.txt' is inside protected system location '/var/backups'"},
+      {"restore_trash_item", Json{{"trashId", "to-backups-dir.txt"}}.dump(),
+       "Path '/var/backups/newdir' is inside protected system location '/var/backups'"},
   };
+  put(world_.trash_files + "/to-backups.txt", "t");
+  put(world_.trash_info + "/to-backups.txt.trashinfo", "[Trash Info]\nPath=/var/backups/restored.txt\n");
+  put(world_.trash_files + "/to-backups-dir.txt", "t");
+  put(world_.trash_info + "/to-backups-dir.txt.trashinfo", "[Trash Info]\nPath=/var/backups/newdir/x.txt\n");
   std::vector<std::string> logs;
   for (size_t i = 0; i < cases.size(); ++i) logs.push_back(log + std::to_string(i));
 
@@ -365,6 +374,7 @@ TEST_F(DestructiveAttacks, BindMountsAndTmpfsOverProtectedPlacesAreRefusedByIden
     }
     struct stat st {};
     if (stat("/var/backups/keep", &st) != 0) return 20;
+    if (lstat("/var/backups/restored.txt", &st) == 0 || lstat("/var/backups/newdir", &st) == 0) return 23;
     if (stat((H + "/notes.txt").c_str(), &st) != 0) return 21;
     if (stat((alice + "/mine.txt").c_str(), &st) != 0) return 22;
     return failures ? 30 : 0;
@@ -397,6 +407,29 @@ TEST_F(DestructiveAttacks, FreedBytesLeaveOutWhatLiesOnAnotherFileSystem) {
   EXPECT_EQ(answer.value("items_removed_count", -1), 1) << slurp(out);
   EXPECT_EQ(answer.value("freed_bytes", -1), 1000) << slurp(out);
   EXPECT_FALSE(exists_itself(item));
+}
+
+TEST_F(DestructiveAttacks, AnItemOnAnotherFileSystemIsNotMovedToTheTrash) {
+  const std::string mnt = world_.home + "/elsewhere";
+  fs::create_directories(mnt);
+  const std::string err = world_.sandbox + "/elsewhere.err";
+  int status = in_private_mounts([&]() -> int {
+    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) return 10;
+    int fd = open((mnt + "/f.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return 11;
+    close(fd);
+    int rc = invoke_into("delete_file_safely", Json{{"path", mnt + "/f.txt"}, {"permanent", false}}.dump(), err);
+    struct stat st {};
+    if (stat((mnt + "/f.txt").c_str(), &st) != 0) return 12;
+    return rc == 1 ? 0 : 13;
+  });
+  if (status < 0) GTEST_SKIP() << "no private mount namespace here (needs root)";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(slurp(err).rfind("Failed to move '" + mnt + "/f.txt' to trash: '" + mnt +
+                                 "/f.txt' is on another file system than the trash '",
+                             0),
+            0u)
+      << slurp(err);
 }
 
 }  // namespace

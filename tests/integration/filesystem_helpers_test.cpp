@@ -251,7 +251,6 @@ TEST(MoveToTrash, ExistenceGateAndTrashDirectory) {
   FixtureDir fx;
   fx.mkdir("home");
   fx.write("home/doc.txt", "hello");
-  // GIO reads HOME and XDG_DATA_HOME once per process; this is the only test that trashes.
   ScopedEnv home("HOME", fx / "home");
   ScopedEnv data("XDG_DATA_HOME", fx / "data");  // the trash view's rule: $XDG_DATA_HOME/Trash
 
