@@ -6,13 +6,13 @@
 #
 #   bench/delete.sh [BUILD_DIR]
 #
-# Env: BENCH_KIT (/work/shared/bench-kit), DELETE_DATA (/var/tmp/velmora-bench: outside /tmp,
+# Env: BENCH_KIT (/work/shared/bench-kit), DELETE_DATA (/var/tmp/velmora-bench-delete: outside /tmp,
 #      on the file system of the home used for the trash), BENCH_RUNS (5), BENCH_FILES (200000).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
 kit=${BENCH_KIT:-/work/shared/bench-kit}
-data=${DELETE_DATA:-/var/tmp/velmora-bench}
+data=${DELETE_DATA:-/var/tmp/velmora-bench-delete}
 build=$(cd "${1:-$repo/build}" && pwd)
 runs=${BENCH_RUNS:-5}
 files=${BENCH_FILES:-200000}
