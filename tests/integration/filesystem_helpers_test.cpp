@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "services/anchored_path.hpp"
 #include "services/filesystem.hpp"
 #include "services/walker.hpp"
 #include "support/fixture.hpp"
@@ -341,4 +342,63 @@ TEST(SafePathGate, UnresolvablePathsAreRefusedClearly) {
   EXPECT_EQ(verdict(fsys::detail::judge_path(fx / "loop-a/x", {"/etc"}, std::nullopt)),
             "Path '" + (fx / "loop-a/x") + "' cannot be resolved: too many levels of symbolic links at '" +
                 std::filesystem::canonical(fx.path()).string() + "/loop-a'");
+}
+
+TEST(AnchoredPath, ResolvesOnTheRealTree) {
+  namespace anchored = velmora::services::anchored;
+  FixtureDir fx;
+  fx.write("real/sub/file", "x");
+  fx.write("victim", "namesake");
+  fx.symlink(fx / "real/sub", "lnk");
+  fx.symlink("real", "rel");
+  fx.symlink("nowhere", "dangling");
+  const std::string R = std::filesystem::canonical(fx.path()).string();
+  struct Case {
+    std::string path;
+    bool follow;
+    std::string canonical;  // "" when the resolution fails
+    bool exists;
+  };
+  const std::vector<Case> cases = {
+      {fx / "lnk/../file", false, R + "/real/file", false},
+      {fx / "lnk/../sub/file", false, R + "/real/sub/file", true},
+      {fx / "rel/sub/.", false, R + "/real/sub", true},
+      {fx / "rel/sub/..", false, R + "/real", true},
+      {fx / "lnk", false, R + "/lnk", true},
+      {fx / "lnk/", false, R + "/lnk", true},
+      {fx / "lnk", true, R + "/real/sub", true},
+      {fx / "dangling", false, R + "/dangling", true},
+      {fx / "dangling", true, R + "/nowhere", false},
+      {fx / "missing/x", false, "", false},
+      {fx / "victim/x", false, "", false},
+      {"/..", false, "/", true},
+      {"relative", false, "", false},
+  };
+  for (const auto& c : cases) {
+    anchored::Options opts;
+    opts.follow_final = c.follow;
+    auto r = anchored::resolve(c.path, opts);
+    if (c.canonical.empty()) {
+      EXPECT_FALSE(r.ok()) << c.path;
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << c.path << ": " << r.failure().refusal(c.path);
+    EXPECT_EQ(r->canonical, c.canonical) << c.path;
+    EXPECT_EQ(r->exists(), c.exists) << c.path;
+    if (r->exists() && !r->name.empty()) EXPECT_TRUE(r->still_same()) << c.path;
+  }
+  // The ancestors are the directories the walk really passed, "/" first.
+  auto deep = anchored::resolve(fx / "lnk/file");
+  ASSERT_TRUE(deep.ok());
+  struct stat sub {};
+  ASSERT_EQ(stat((fx / "real/sub").c_str(), &sub), 0);
+  EXPECT_EQ(deep->ancestors.back(), anchored::identity_of(sub));
+  EXPECT_EQ(deep->ancestors.size(), static_cast<size_t>(std::count(deep->canonical.begin(), deep->canonical.end(), '/')));
+  // A missing parent is created on request, and the object is then where it was asked for.
+  anchored::Options create;
+  create.create_missing = true;
+  auto made = anchored::resolve(fx / "new/a/b/leaf", create);
+  ASSERT_TRUE(made.ok());
+  EXPECT_FALSE(made->exists());
+  EXPECT_TRUE(std::filesystem::is_directory(fx / "new/a/b"));
 }
