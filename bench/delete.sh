@@ -7,7 +7,9 @@
 #   bench/delete.sh [BUILD_DIR]
 #
 # Env: BENCH_KIT (/work/shared/bench-kit), DELETE_DATA (/var/tmp/velmora-bench-delete: outside /tmp,
-#      on the file system of the home used for the trash), BENCH_RUNS (5), BENCH_FILES (200000).
+#      on the file system of the home used for the trash), BENCH_RUNS (5), BENCH_FILES (200000),
+#      DELETE_TMPFS=1 (root: the data on a tmpfs mounted in a private mount namespace, so the
+#      figures show the tools' own work rather than the disk's; nobody else sees the mount).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
@@ -17,6 +19,14 @@ build=$(cd "${1:-$repo/build}" && pwd)
 runs=${BENCH_RUNS:-5}
 files=${BENCH_FILES:-200000}
 invoke="$build/velmora-invoke"
+
+if [ "${DELETE_TMPFS:-0}" = 1 ] && [ -z "${DELETE_IN_NAMESPACE:-}" ]; then
+  exec unshare --mount --propagation private env DELETE_IN_NAMESPACE=1 bash "$0" "$@"
+fi
+if [ -n "${DELETE_IN_NAMESPACE:-}" ]; then
+  mkdir -p "$data"
+  mount -t tmpfs -o size=4g tmpfs "$data"
+fi
 
 pristine="$data/meta$((files / 1000))k"
 home="$data/home"
