@@ -1,7 +1,6 @@
 #include "commands/registry.hpp"
 #include "services/home.hpp"
 #include "services/scanner.hpp"
-#include "util/text.hpp"
 
 namespace velmora {
 
@@ -19,8 +18,9 @@ Result<models::storage::ScanOptions> scan_options(const Args& args) {
   if (!excluded) return fail(excluded.error());
 
   models::storage::ScanOptions options;
-  // The home directory is looked up only when no target is sent.
-  options.target_path = target.value() ? *target.value() : text::lossy_utf8(home_or_default());
+  // The home directory is looked up only when no target is sent. Its bytes are the path to act
+  // on, as for every other default target; records and texts are made valid UTF-8 later.
+  options.target_path = target.value() ? *target.value() : home_or_default();
   options.max_depth = depth.value();
   options.scan_hidden = hidden.value().value_or(false);
   options.excluded_paths = excluded.value().value_or(std::vector<std::string>{});
@@ -52,7 +52,7 @@ void register_scan_commands(CommandTable& table) {
                          if (!target) return Answer::error(target.error());
                          auto depth = args.optional<uint32_t>("maxDepth");
                          if (!depth) return Answer::error(depth.error());
-                         std::string path = target.value() ? *target.value() : text::lossy_utf8(home_or_default());
+                         std::string path = target.value() ? *target.value() : home_or_default();
                          return Answer::from(services::scanner::get_treemap_data_task(path, depth.value().value_or(4)));
                        });
 }

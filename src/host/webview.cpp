@@ -7,6 +7,7 @@
 #include "core/args.hpp"
 #include "core/serving.hpp"
 #include "host/app.hpp"
+#include "host/downloads.hpp"
 #include "util/json.hpp"
 
 namespace velmora::host {
@@ -99,6 +100,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       if (is_app_origin(uri) || is_blank(uri)) return FALSE;  // WebKit's default: go ahead
+      if (is_app_blob(uri)) {  // a file the page hands over ("Save File"): saved, never shown
+        webkit_policy_decision_download(decision);
+        return TRUE;
+      }
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -148,6 +153,7 @@ WebKitWebContext* create_web_context(App& app) {
   // scripts load.
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  handle_downloads(context);
   return context;
 }
 

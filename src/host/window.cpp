@@ -1,6 +1,7 @@
 #include "host/window.hpp"
 
 #include "host/app.hpp"
+#include "host/theme.hpp"
 
 namespace velmora::host {
 
@@ -46,6 +47,7 @@ Window::Window(App& app, const WindowSettings& s, const RgbaImage& icon, WebKitW
   }
 
   webview_ = std::make_unique<WebView>(app_, context);
+  start_in_stored_theme(window_, WEBKIT_WEB_VIEW(webview_->widget()), app_.context().identity.identifier);
   gtk_container_add(GTK_CONTAINER(window_), webview_->widget());
 
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {

@@ -9,6 +9,8 @@
 #include "services/filesystem.hpp"
 #include "services/home.hpp"
 #include "services/spawn.hpp"
+#include "services/walker.hpp"
+#include "util/regular_file.hpp"
 #include "util/text.hpp"
 
 namespace velmora::services::apps {
@@ -88,7 +90,7 @@ std::optional<std::string> program_output(const std::vector<std::string>& argv, 
 
 std::vector<std::string> desktop_entry_dirs(const std::optional<std::string>& home) {
   std::vector<std::string> dirs = {"/usr/share/applications", "/usr/local/share/applications"};
-  if (home) dirs.push_back(*home + "/.local/share/applications");
+  if (home) dirs.push_back(walker::join_path(*home, ".local/share/applications"));
   dirs.push_back("/var/lib/flatpak/exports/share/applications");
   dirs.push_back("/var/lib/snapd/desktop/applications");
   return dirs;
@@ -133,14 +135,14 @@ void add_desktop_entries(AppCatalog& catalog, const std::string& dir_path) {
   while (dirent* entry = readdir(dir)) {
     std::string raw_name = entry->d_name;
     if (!has_desktop_extension(raw_name)) continue;
-    auto file = de::read_entry_file(dirfd(dir), raw_name);
-    if (!file || !text::is_valid_utf8(file->content)) continue;
-    auto parsed = de::parse_desktop_entry(file->content);
+    auto file = regular_file::read(dirfd(dir), raw_name);
+    if (!file || !text::is_valid_utf8(file->bytes)) continue;
+    auto parsed = de::parse_desktop_entry(file->bytes);
     if (!parsed) continue;
     // Looked up before building the record, which stats the Exec target.
     std::string id = text::lossy_utf8(std::string_view(raw_name).substr(0, raw_name.size() - 8));
     if (catalog.contains(id)) continue;
-    catalog.add(record_from_entry(*parsed, raw_name, dir_path + "/" + raw_name, file->info));
+    catalog.add(record_from_entry(*parsed, raw_name, walker::join_path(dir_path, raw_name), file->info));
   }
   closedir(dir);
 }

@@ -2,14 +2,11 @@
 
 #include <dirent.h>
 
+#include "services/walker.hpp"
+
 namespace velmora::services {
 
-std::string child_path(const std::string& dir, std::string_view name) {
-  std::string out = dir;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
+std::string child_path(const std::string& dir, std::string_view name) { return walker::join_path(dir, name); }
 
 std::vector<std::string> list_child_names(const std::string& dir) {
   std::vector<std::string> names;

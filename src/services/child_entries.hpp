@@ -7,8 +7,8 @@
 
 namespace velmora::services {
 
-// `dir` + "/" + `name`, the slash left out when `dir` already ends in one. An empty `dir` gives
-// "/name".
+// `dir` joined with `name` by walker::join_path, the one joining rule of the program (no doubled
+// slash when `dir` already ends in one).
 std::string child_path(const std::string& dir, std::string_view name);
 
 // Direct entries of `dir` in the order the listing yields them, "." and ".." left out; empty

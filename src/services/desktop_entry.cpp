@@ -1,11 +1,5 @@
 #include "services/desktop_entry.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "util/text.hpp"
 
 namespace velmora::services::desktop_entry {
@@ -37,47 +31,7 @@ char32_t decode_at(std::string_view s, size_t i, size_t* len) {
   return cp;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
-
-Result<EntryFile> read_entry_file(int dir_fd, const std::string& name) {
-  Fd fd(openat(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return fail(std::strerror(errno));
-  EntryFile file;
-  if (fstat(fd.get(), &file.info) != 0) return fail(std::strerror(errno));
-  if (!S_ISREG(file.info.st_mode)) return fail("Not a regular file");
-  if (static_cast<uint64_t>(file.info.st_size) > kMaxEntryFileBytes) {
-    return fail("File is larger than 1 MiB");
-  }
-  // The size may change under us; read until end of file, never past the cap.
-  file.content.resize(kMaxEntryFileBytes + 1);
-  size_t used = 0;
-  while (used < file.content.size()) {
-    ssize_t n = read(fd.get(), file.content.data() + used, file.content.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(std::strerror(errno));
-    }
-    if (n == 0) break;
-    used += static_cast<size_t>(n);
-  }
-  if (used > kMaxEntryFileBytes) return fail("File is larger than 1 MiB");
-  file.content.resize(used);
-  return file;
-}
 
 size_t leading_space(std::string_view s) {
   size_t i = 0;

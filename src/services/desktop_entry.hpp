@@ -1,29 +1,13 @@
 #pragma once
 // Reading freedesktop.org desktop entry files: the launcher rules of the installed-applications
-// list, and the file access that the autostart entries share with it.
-#include <sys/stat.h>
-
+// list, and the text rules that the autostart entries share with it. The files themselves are
+// read through util/regular_file.hpp.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "util/result.hpp"
-
 namespace velmora::services::desktop_entry {
-
-// Desktop files are small; anything larger is not one we want to hold in memory.
-inline constexpr size_t kMaxEntryFileBytes = 1 << 20;
-
-struct EntryFile {
-  std::string content;  // raw bytes, not yet checked for UTF-8
-  struct stat info {};  // of the file that was read (links followed)
-};
-
-// Reads `name` relative to `dir_fd` (AT_FDCWD for a plain path), following links. Only a regular
-// file of at most kMaxEntryFileBytes is read; it is opened non-blocking so a FIFO planted under a
-// .desktop name cannot hang the caller. Fails with the system's error text or a short reason.
-Result<EntryFile> read_entry_file(int dir_fd, const std::string& name);
 
 // Leading and trailing Unicode white space removed (input must be valid UTF-8).
 std::string_view trim_space(std::string_view s);

@@ -196,7 +196,7 @@ Result<std::vector<models::file::DuplicateGroup>> find_duplicate_files(const std
   struct stat root_st {};
   // A NUL byte would cut the path short at the system call and search another directory.
   if (text::contains_nul(root) || ::stat(root.c_str(), &root_st) != 0) {
-    return fail("Directory does not exist: " + root);
+    return fail("Directory does not exist: " + text::lossy_utf8(root));
   }
 
   std::vector<SizedFile> files;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "services/walker.hpp"
+
 namespace velmora {
 
 std::optional<std::string> home_directory() {
@@ -29,10 +31,10 @@ std::string home_or_default() {
 
 std::optional<std::string> user_trash_directory() {
   const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/') return std::string(data) + "/Trash";
+  if (data && data[0] == '/') return services::walker::join_path(data, "Trash");
   auto home = home_directory();
   if (!home) return std::nullopt;
-  return *home + "/.local/share/Trash";
+  return services::walker::join_path(*home, ".local/share/Trash");
 }
 
 }  // namespace velmora

@@ -4,15 +4,58 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "services/apps.hpp"
 #include "services/filesystem.hpp"
 #include "services/home.hpp"
+#include "services/walker.hpp"
 #include "util/text.hpp"
 
 namespace velmora::services::apps {
+
+namespace {
+
+// Entries of the configuration, cache, data and state folders that belong to the desktop or to
+// the user rather than to one application. Offering them as leftovers (preselected) would invite
+// the user to trash their trash, their menus or their keyrings.
+constexpr std::string_view kDesktopEntries[] = {
+    "Trash",         "applications", "autostart",          "icons",           "mime",
+    "fonts",         "themes",       "sounds",             "desktop-directories", "menus",
+    "keyrings",      "gvfs-metadata", "recently-used.xbel", "user-dirs.dirs",  "user-dirs.locale",
+    "mimeapps.list", "dconf",        "gtk-2.0",            "gtk-3.0",         "gtk-4.0",
+    "pulse",         "systemd",      "xdg-desktop-portal", "nautilus",        "gnome-session",
+    "evolution-data-server", "tracker3", "flatpak",        "snap",
+};
+
+// Velmora's own history, web data and cache.
+constexpr std::string_view kOwnEntries[] = {"com.velmora.utility"};
+
+bool is_left_out_name(std::string_view name) {
+  for (std::string_view n : kDesktopEntries)
+    if (name == n) return true;
+  for (std::string_view n : kOwnEntries)
+    if (name == n) return true;
+  return false;
+}
+
+struct Identity {
+  dev_t dev;
+  ino_t ino;
+};
+
+// The trash the trash view lists, by identity: under another name (a link, XDG_DATA_HOME pointing
+// elsewhere, a bind mount) it is still the trash.
+std::optional<Identity> trash_identity() {
+  auto root = user_trash_directory();
+  struct stat st {};
+  if (!root || stat(root->c_str(), &st) != 0) return std::nullopt;
+  return Identity{st.st_dev, st.st_ino};
+}
+
+}  // namespace
 
 std::vector<models::AppLeftoverCandidate> scan_application_leftovers(
     const std::optional<std::string>& filter, const std::optional<std::string>& home,
@@ -27,6 +70,7 @@ std::vector<models::AppLeftoverCandidate> scan_application_leftovers(
     ids.insert(text::to_lower(app.id));
   }
   const std::optional<std::string> wanted = filter ? std::optional(text::to_lower(*filter)) : std::nullopt;
+  const std::optional<Identity> trash = trash_identity();
 
   struct Folder {
     const char* rel;
@@ -40,18 +84,20 @@ std::vector<models::AppLeftoverCandidate> scan_application_leftovers(
   std::vector<models::AppLeftoverCandidate> groups;
   std::unordered_map<std::string, size_t> group_of;  // exact (case-sensitive) name -> index
   for (const Folder& folder : kFolders) {
-    const std::string dir_path = *home + "/" + folder.rel;
+    const std::string dir_path = walker::join_path(*home, folder.rel);
     DIR* dir = opendir(dir_path.c_str());
     if (!dir) continue;
     while (dirent* entry = readdir(dir)) {
       std::string raw_name = entry->d_name;
       if (raw_name.empty() || raw_name.front() == '.') continue;  // also "." and ".."
+      if (is_left_out_name(raw_name)) continue;
       std::string name = text::lossy_utf8(raw_name);
       if (wanted && text::to_lower(name).find(*wanted) == std::string::npos) continue;
 
-      const std::string path = dir_path + "/" + raw_name;
+      const std::string path = walker::join_path(dir_path, raw_name);
       struct stat st {};
       if (stat(path.c_str(), &st) != 0) continue;
+      if (trash && st.st_dev == trash->dev && st.st_ino == trash->ino) continue;
       uint64_t size = 0, files = 1;
       if (S_ISDIR(st.st_mode)) {
         auto total = filesystem::get_dir_size_and_count(path);

@@ -193,8 +193,9 @@ Status terminate_process(uint32_t pid, bool force) {
   const int sig = force ? SIGKILL : SIGTERM;
   int fd = open_pidfd(static_cast<pid_t>(pid));
   if (fd < 0) {
-    // ESRCH: no such process; EINVAL: a thread of another process, which the list never shows.
-    if (errno == ESRCH || errno == EINVAL) return fail(not_found(pid));
+    // ESRCH: no such process. A thread that does not lead its process, which the list never
+    // shows, gives ENOENT on current kernels and EINVAL on older ones.
+    if (errno == ESRCH || errno == ENOENT || errno == EINVAL) return fail(not_found(pid));
     if (errno != ENOSYS) return fail(not_sent(pid));
     // Kernels before 5.3 have no pidfd.
     if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return fail(not_found(pid));

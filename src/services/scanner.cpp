@@ -292,7 +292,7 @@ Result<StorageScanResult> perform_deep_scan(const EventSink& emit, const ScanOpt
   struct statx root_st;
   // A NUL byte would cut the path short at the system call and scan another directory.
   if (text::contains_nul(target) || statx(AT_FDCWD, target.c_str(), AT_NO_AUTOMOUNT, kStatMask, &root_st) != 0) {
-    return fail("Target path does not exist: " + target);
+    return fail("Target path does not exist: " + text::lossy_utf8(target));
   }
   Control control(emit, std::move(state));
   if (engine == Engine::sequential) return scan_sequential(target, options, control, start);

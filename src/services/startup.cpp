@@ -13,6 +13,8 @@
 
 #include "services/desktop_entry.hpp"
 #include "services/home.hpp"
+#include "services/walker.hpp"
+#include "util/regular_file.hpp"
 #include "util/text.hpp"
 
 namespace velmora::services::startup {
@@ -109,7 +111,7 @@ std::optional<std::string> write_temp(int dir_fd, const std::string& base, const
 
 AutostartFolders system_autostart_folders() {
   AutostartFolders folders;
-  if (auto home = home_directory()) folders.user = *home + "/.config/autostart";
+  if (auto home = home_directory()) folders.user = walker::join_path(*home, ".config/autostart");
   return folders;
 }
 
@@ -161,11 +163,11 @@ std::vector<models::StartupItem> get_startup_items(const AutostartFolders& folde
       if (raw_name == "." || raw_name == "..") continue;
       std::string name = text::lossy_utf8(raw_name);
       if (!is_autostart_name(name)) continue;
-      auto file = de::read_entry_file(dirfd(dir), raw_name);
-      if (!file || !text::is_valid_utf8(file->content)) continue;
-      auto item = parse_startup_entry(name, file->content);
+      auto file = regular_file::read(dirfd(dir), raw_name);
+      if (!file || !text::is_valid_utf8(file->bytes)) continue;
+      auto item = parse_startup_entry(name, file->bytes);
       if (!item) continue;
-      std::string path = *source.folder + "/" + raw_name;
+      std::string path = walker::join_path(*source.folder, raw_name);
       item->id = text::lossy_utf8(path);
       item->file_path = item->id;
       item->source_type = source.label;
@@ -258,15 +260,15 @@ Status toggle_startup_item(const std::string& path, bool enable,
     return fail(not_user_entry);
   }
 
-  auto file = de::read_entry_file(dir.get(), name);
+  auto file = regular_file::read(dir.get(), name);
   if (!file) return fail("Cannot read autostart file: " + file.error());
-  if (!text::is_valid_utf8(file->content)) {
+  if (!text::is_valid_utf8(file->bytes)) {
     return fail("Cannot read autostart file: File is not valid UTF-8");
   }
   // Writing in place would need write access to the file; keep that requirement.
   if (faccessat(dir.get(), name.c_str(), W_OK, AT_EACCESS) != 0) return update_failed(errno);
 
-  const std::string content = rewrite_autostart_content(file->content, enable);
+  const std::string content = rewrite_autostart_content(file->bytes, enable);
 
   // An enabled entry must not keep the ".disabled" name the listing reads as disabled.
   const bool rename_to_enabled = enable && ends_with(name, ".desktop.disabled");

@@ -16,12 +16,12 @@
 #include "services/home.hpp"
 #include "services/path_gate.hpp"
 #include "services/tree_removal.hpp"
+#include "util/regular_file.hpp"
 #include "util/text.hpp"
 
 namespace velmora::services::trash {
 namespace {
 
-constexpr size_t kMaxRecordBytes = 1 << 20;
 constexpr std::string_view kRecordSuffix = ".trashinfo";
 constexpr const char* kNoRestorePath = "Could not find original restoration path for this item";
 
@@ -140,33 +140,11 @@ TrashInfo parse_trash_info(std::string_view content) {
 }
 
 std::optional<TrashInfo> read_trash_info(const std::string& record_path) {
-  // Non-blocking, so a FIFO put in place of a record cannot hold the caller.
-  int fd = open(record_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxRecordBytes) {
-    close(fd);
-    return std::nullopt;
-  }
-  std::string content;
-  char buf[16384];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    content.append(buf, static_cast<size_t>(n));
-    if (content.size() > kMaxRecordBytes) {  // grew while being read
-      close(fd);
-      return std::nullopt;
-    }
-  }
-  close(fd);
-  if (!text::is_valid_utf8(content)) return std::nullopt;
-  return parse_trash_info(content);
+  // Whoever can write the trash can put a link, a FIFO or a device node under a record's name;
+  // only the regular file itself is read.
+  auto record = regular_file::read(AT_FDCWD, record_path);
+  if (!record || !text::is_valid_utf8(record->bytes)) return std::nullopt;
+  return parse_trash_info(record->bytes);
 }
 
 std::optional<std::string> decode_restore_path(std::string_view stored) {

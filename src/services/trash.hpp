@@ -32,7 +32,8 @@ struct TrashInfo {
 // Lines start at the first column, keys are case-sensitive, no header is needed.
 TrashInfo parse_trash_info(std::string_view content);
 
-// Reads a record: only a regular file of at most 1 MiB holding valid UTF-8; otherwise absent.
+// Reads a record: only a regular file (never through a link) of at most 1 MiB holding valid
+// UTF-8; otherwise absent.
 std::optional<TrashInfo> read_trash_info(const std::string& record_path);
 
 // The restore target of a "Path=" value: %XX escapes decoded (a "%" without two hex digits stays

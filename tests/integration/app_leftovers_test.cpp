@@ -77,6 +77,43 @@ TEST_F(Leftovers, GroupsByExactNameAndJudgesInstalledByNameOrId) {
   EXPECT_EQ(list[0]["total_size_readable"], "30 B");
 }
 
+// What belongs to the desktop, the trash and Velmora's own data are never offered for removal,
+// in any of the four folders, while an application's folder beside them still is.
+TEST_F(Leftovers, LeavesOutTheTrashTheDesktopFoldersAndVelmorasOwn) {
+  const std::vector<std::string> standard = {
+      ".local/share/Trash/files/old.bin", ".local/share/applications/x.desktop", ".config/autostart/x.desktop",
+      ".local/share/icons/hicolor/a.png", ".local/share/mime/packages/x.xml", ".local/share/fonts/f.ttf",
+      ".local/share/themes/t/index.theme", ".local/share/sounds/s.oga", ".local/share/desktop-directories/d",
+      ".config/menus/m.menu", ".local/share/keyrings/login.keyring", ".local/share/gvfs-metadata/home",
+      ".local/share/recently-used.xbel", ".config/user-dirs.dirs", ".config/user-dirs.locale",
+      ".config/mimeapps.list", ".config/dconf/user", ".config/gtk-2.0/gtkfilechooser.ini",
+      ".config/gtk-3.0/bookmarks", ".config/gtk-4.0/settings.ini", ".config/pulse/cookie",
+      ".config/systemd/user/a.service", ".local/share/xdg-desktop-portal/a", ".local/share/nautilus/tags",
+      ".local/share/gnome-session/s", ".local/share/evolution-data-server/e", ".cache/tracker3/db",
+      ".local/share/flatpak/db", ".cache/flatpak/x", ".local/share/snap/x",
+      ".local/share/com.velmora.utility/storage/x", ".cache/com.velmora.utility/c",
+      ".local/state/com.velmora.utility/s", ".local/state/Trash/x"};
+  for (const auto& rel : standard) fx.write_size("home/" + rel, 100);
+  fx.write_size("home/.local/share/Trashy/x", 9);  // a namesake that is an application's
+  std::vector<std::string> names;
+  for (const auto& c : run("{}")) names.push_back(c["app_name"].get<std::string>());
+  EXPECT_EQ(names, (std::vector<std::string>{"Qwyrt", "Trashy", "MozillaQwyrtFox", "file.conf", "qwyrt",
+                                             "org.example.qwyrtfox", "qwyrtfox"}));
+}
+
+// The trash under XDG_DATA_HOME is left out by what it is, not by its name: a link to it in the
+// home's data folder is not offered either.
+TEST_F(Leftovers, LeavesOutTheTrashUnderAnotherName) {
+  fx.write_size("xdg-data/Trash/files/old.bin", 100);
+  fx.symlink(fx / "xdg-data/Trash", "home/.local/share/bin-of-old-things");
+  env["XDG_DATA_HOME"] = fx / "xdg-data";
+  for (const auto& c : run("{}")) EXPECT_NE(c["app_name"], "bin-of-old-things");
+  env["XDG_DATA_HOME"] = fx / "elsewhere";
+  bool listed = false;
+  for (const auto& c : run("{}")) listed = listed || c["app_name"] == "bin-of-old-things";
+  EXPECT_TRUE(listed) << "a folder that is not the trash is still offered";
+}
+
 TEST_F(Leftovers, FilterKeepsMatchingNamesOnly) {
   EXPECT_EQ(rows(run(R"({"appName":"FOX"})")),
             (std::vector<std::string>{"MozillaQwyrtFox:no:8:Application Data/8/1,",

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "services/monitoring.hpp"
@@ -143,6 +145,28 @@ TEST(KillProcess, RefusalsAndUnknownPids) {
     EXPECT_EQ(r.exit_code, 1) << c.args;
     EXPECT_EQ(r.error_line(), c.error) << c.args;
   }
+}
+
+// A thread id names no process: a thread of this test, alive all along, is not signalled and the
+// answer is the not-found text (the process list never shows threads).
+TEST(KillProcess, AThreadIdIsNotFound) {
+  std::promise<pid_t> tid;
+  std::promise<void> release;
+  std::thread worker([&] {
+    tid.set_value(gettid());
+    release.get_future().wait();
+  });
+  const pid_t thread_id = tid.get_future().get();
+  ASSERT_NE(thread_id, getpid());
+  for (const char* force : {"false", "true"}) {
+    auto r = invoke("kill_process", "{\"pid\":" + std::to_string(thread_id) + ",\"force\":" + force + "}");
+    EXPECT_EQ(r.exit_code, 1) << force;
+    EXPECT_EQ(r.error_line(), "Process with PID " + std::to_string(thread_id) + " not found") << force;
+  }
+  // Had a signal reached it, this process would not be here to look.
+  EXPECT_EQ(access(("/proc/self/task/" + std::to_string(thread_id)).c_str(), F_OK), 0);
+  release.set_value();
+  worker.join();
 }
 
 TEST(KillProcess, AnotherUsersProcessIsNotSignalled) {

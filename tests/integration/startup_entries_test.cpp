@@ -160,14 +160,14 @@ TEST_F(AutostartCommands, ToggleRefusesWhatIsNotAUserEntry) {
   EXPECT_EQ(read_file(folder + "/ok.desktop"), "Exec=x\n");
 }
 
-TEST_F(AutostartCommands, ToggleReplacesALinkedEntryWithoutWritingThroughIt) {
+TEST_F(AutostartCommands, ToggleRefusesALinkedEntry) {
   fx.write("shared/app.desktop", "Exec=x\n");
   fx.symlink(fx / "shared/app.desktop", "home/.config/autostart/app.desktop");
   auto r = toggle(folder + "/app.desktop", false);
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.error_line(), "Cannot read autostart file: Not a regular file");
   EXPECT_EQ(read_file(fx / "shared/app.desktop"), "Exec=x\n");
-  EXPECT_FALSE(fs::is_symlink(folder + "/app.desktop"));
-  EXPECT_EQ(read_file(folder + "/app.desktop"), "Exec=x\nX-GNOME-Autostart-enabled=false\nHidden=true");
+  EXPECT_TRUE(fs::is_symlink(folder + "/app.desktop"));
 }
 
 TEST_F(AutostartCommands, ToggleRefusesFilesItCannotRead) {

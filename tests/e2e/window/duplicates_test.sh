@@ -65,10 +65,13 @@ check "the toast counts the removed copy and the freed bytes" \
 check "no warning toast" expect_equal "$(report warning)" "none"
 check "the cleanup is in the activity history" \
   expect_equal "$(report history)" '[["cleanup","Removed 1 duplicate files",24576]]'
-# The walk has no filter, so the new scan may list the copy again from inside the trash; never
-# from where it was.
 check "the new scan no longer lists the copy where it was" \
   expect_equal "$(report after | grep -cF "\"$copy\"")" "0"
+# The trash is the user's own folder under the searched /home: what went there is not a duplicate
+# to trash again.
+check "the rescan after trashing lists no trashed copy" \
+  expect_equal "$(report after | grep -cF "/home/user/.local/share/Trash/")" "0"
+check "so no group is left" expect_equal "$(report after)" "[]"
 check "the original is left in place, unchanged" expect_equal "$(sha "$root${original#/home}")" "$photo_sum"
 check "the selected copy is gone from the tree" expect_equal "$([ -e "$root${copy#/home}" ] && echo present || echo gone)" "gone"
 check "the copy is in the trash with its contents" \

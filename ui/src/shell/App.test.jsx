@@ -147,6 +147,63 @@ describe('events', () => {
   });
 });
 
+// jsdom lays nothing out: the list is 200 px tall, each item a 28 px slot under the one before,
+// and scrolling is clamped to the list's extent as a browser does.
+function layOutSidebar(container) {
+  const nav = container.querySelector('.sidebar-nav');
+  const items = [...container.querySelectorAll('.sidebar-item')];
+  const slot = 28;
+  const height = 200;
+  const max = items.length * slot - height;
+  let top = 0;
+  Object.defineProperty(nav, 'scrollTop', {
+    configurable: true,
+    get: () => top,
+    set: (v) => { top = Math.max(0, Math.min(max, v)); },
+  });
+  vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function rect() {
+    if (this === nav) return { top: 0, bottom: height, height };
+    const at = items.indexOf(this);
+    if (at < 0) return { top: 0, bottom: 0, height: 0 };
+    return { top: at * slot - top, bottom: (at + 1) * slot - top, height: slot };
+  });
+  const shown = (id) => {
+    const box = container.querySelector(`[data-view="${id}"]`).getBoundingClientRect();
+    return box.top >= 0 && box.bottom <= height;
+  };
+  return { nav, shown };
+}
+
+describe('sidebar taller than the window', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it('scrolls the item chosen by a shortcut or the quick search into view, and no further', async () => {
+    const { container } = await mountApp();
+    const { nav, shown } = layOutSidebar(container);
+    expect(shown('settings')).toBe(false);
+
+    fireEvent.keyDown(window, { key: ',', ctrlKey: true });
+    expect(shown('settings')).toBe(true);
+    expect(nav.scrollTop).toBe(23 * 28 - 200); // the last item: the end of the list
+
+    fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
+    const search = screen.getByRole('dialog', { name: 'Quick Search' });
+    fireEvent.change(within(search).getByRole('textbox'), { target: { value: 'Dashboard' } });
+    fireEvent.keyDown(within(search).getByRole('textbox'), { key: 'Enter' });
+    expect(getAppState().activeTab).toBe('overview');
+    expect(shown('overview')).toBe(true);
+    expect(nav.scrollTop).toBe(0);
+
+    // An item already in sight is not moved: choosing the fourth item leaves the list where it is.
+    fireEvent.click(container.querySelector('[data-view="explorer"]'));
+    expect(nav.scrollTop).toBe(0);
+    // One just below the edge comes up by its own height and the margin only.
+    act(() => setAppState({ activeTab: VIEW_TABLE[7].id }));
+    expect(nav.scrollTop).toBe(8 * 28 - 200 + 8);
+    expect(shown(VIEW_TABLE[7].id)).toBe(true);
+  });
+});
+
 describe('keyboard shortcuts', () => {
   it('Ctrl+K toggles the quick search and Escape closes the shell dialogs', async () => {
     await mountApp();

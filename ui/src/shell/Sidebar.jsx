@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
 import { formatBytes } from '../lib/format.js';
 import { asNumber, asRecord } from '../lib/shape.js';
@@ -6,6 +6,19 @@ import { setAppState, useAppStore } from '../lib/store.js';
 import { sidebarGroups } from './viewTable.js';
 
 const GROUPS = sidebarGroups();
+// Room kept between the chosen item and the edge of the list, so its neighbours show.
+const VIEW_MARGIN = 8;
+
+// Scrolls `list` as little as needed for `item` to show whole. The window is shorter than the
+// list at its default size, so an item chosen from the quick search or a shortcut may be out of
+// sight.
+export function keepInView(list, item) {
+  if (!list || !item) return;
+  const area = list.getBoundingClientRect();
+  const box = item.getBoundingClientRect();
+  if (box.top - VIEW_MARGIN < area.top) list.scrollTop -= area.top - box.top + VIEW_MARGIN;
+  else if (box.bottom + VIEW_MARGIN > area.bottom) list.scrollTop += box.bottom - area.bottom + VIEW_MARGIN;
+}
 
 function StorageFooter({ overview }) {
   const pct = Math.round(asNumber(overview.usage_percentage));
@@ -29,6 +42,10 @@ export default function Sidebar({ storageOverview }) {
   const { appState } = useAppStore();
   const [logoFailed, setLogoFailed] = useState(false);
   const overview = asRecord(storageOverview);
+  const nav = useRef(null);
+  useEffect(() => {
+    keepInView(nav.current, nav.current?.querySelector('.sidebar-item.active'));
+  }, [appState.activeTab]);
   return (
     <aside className="sidebar">
       <div className="sidebar-brand">
@@ -40,7 +57,7 @@ export default function Sidebar({ storageOverview }) {
           <div className="sidebar-brand-tag">System Utility</div>
         </div>
       </div>
-      <nav className="sidebar-nav">
+      <nav className="sidebar-nav" ref={nav}>
         {GROUPS.map((group) => (
           <div key={group.name} className="sidebar-group">
             <div className="sidebar-group-title">{group.name}</div>

@@ -115,7 +115,7 @@ export default function TrashView() {
             {original}
           </td>
           <td className="font-mono">{asText(item.size_readable)}</td>
-          <td className="font-mono">{formatDeletionDate(item.deletion_date)}</td>
+          <td className="font-mono trash-date">{formatDeletionDate(item.deletion_date)}</td>
           <td>
             <button
               type="button"
@@ -174,7 +174,7 @@ export default function TrashView() {
                 <th>Item Name</th>
                 <th>Original Location</th>
                 <th>Size</th>
-                <th>Deleted Date</th>
+                <th className="trash-date">Deleted Date</th>
                 <th>Actions</th>
               </tr>
             </thead>

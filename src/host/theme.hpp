@@ -1,0 +1,34 @@
+#pragma once
+// The window starts in the page's own background colour, so no light frame shows before the page
+// paints. The page keeps its theme in its local storage, which the host cannot read before the
+// page runs; the host keeps its own copy of the last theme the page applied, in a small file
+// beside the page's web data, and follows every change the page makes.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmora::host {
+
+enum class Theme { dark, light };
+
+// "<user data dir>/<identifier>/window-theme".
+std::string theme_file(const std::string& identifier);
+// Dark unless the file holds exactly "light" (a missing, unreadable or odd file is dark, the
+// page's own default).
+Theme read_theme(const std::string& path);
+// Atomically; the folder is made when missing. False when it could not be written.
+bool write_theme(const std::string& path, Theme theme);
+// "light" / "dark" as the page names them; anything else is no theme.
+std::optional<Theme> theme_named(std::string_view name);
+// The page's background colour (--bg-app) of a theme, "#rrggbb".
+const char* background_of(Theme theme);
+
+// Paints `window` and `view` in the stored theme's background, makes the page start in that
+// theme, and records every theme the app's own page applies from now on. Call before the view
+// loads its page.
+void start_in_stored_theme(GtkWindow* window, WebKitWebView* view, const std::string& identifier);
+
+}  // namespace velmora::host

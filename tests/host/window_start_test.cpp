@@ -1,0 +1,110 @@
+// What the window starts from: the stored theme it paints before the page, and what the page's
+// downloads are allowed to be and offered as.
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/downloads.hpp"
+#include "host/theme.hpp"
+
+using namespace velmora::host;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private folder under the build tree, removed at the end.
+class Scratch {
+ public:
+  Scratch() {
+    fs::create_directories(fs::current_path() / "test-tmp");
+    std::string pattern = (fs::current_path() / "test-tmp" / "host-XXXXXX").string();
+    path_ = g_mkdtemp(pattern.data());
+  }
+  ~Scratch() { fs::remove_all(path_); }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+  void write(const std::string& rel, const std::string& text) const { std::ofstream(path_ + "/" + rel) << text; }
+
+ private:
+  std::string path_;
+};
+
+TEST(StoredTheme, DarkUnlessTheFileSaysLight) {
+  Scratch dir;
+  const std::vector<std::pair<std::string, Theme>> cases = {
+      {"light", Theme::light},  {"light\n", Theme::light}, {"dark\n", Theme::dark}, {"LIGHT", Theme::dark},
+      {" lighter", Theme::dark}, {"", Theme::dark},          {std::string("light\0x", 7), Theme::dark},
+  };
+  for (const auto& [text, expected] : cases) {
+    dir.write("theme", text);
+    EXPECT_EQ(read_theme(dir / "theme"), expected) << '"' << text << '"';
+  }
+  EXPECT_EQ(read_theme(dir / "missing"), Theme::dark);
+  fs::create_directory(dir / "folder");
+  EXPECT_EQ(read_theme(dir / "folder"), Theme::dark);
+}
+
+TEST(StoredTheme, WrittenThemeReadsBackAndMakesItsFolder) {
+  Scratch dir;
+  const std::string path = dir / "com.example/window-theme";
+  ASSERT_TRUE(write_theme(path, Theme::light));
+  EXPECT_EQ(read_theme(path), Theme::light);
+  ASSERT_TRUE(write_theme(path, Theme::dark));
+  EXPECT_EQ(read_theme(path), Theme::dark);
+  dir.write("file", "x");
+  EXPECT_FALSE(write_theme(dir / "file/window-theme", Theme::light)) << "a folder that cannot be made";
+  // The colours are the page's own --bg-app of each theme.
+  EXPECT_STREQ(background_of(Theme::dark), "#1e1e1e");
+  EXPECT_STREQ(background_of(Theme::light), "#f6f5f4");
+}
+
+TEST(PageDownloads, OnlyBlobsOfTheAppsOwnOrigin) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"blob:velmora://localhost/6f1c3a52-0c4e-4c43-9a55-3c8f0d2b1e7a", true},
+      {"BLOB:velmora://localhost/x", true},
+      {"blob:velmora://evil/x", false},
+      {"blob:velmora://localhost:1/x", false},
+      {"blob:https://example.com/x", false},
+      {"blob:null/x", false},
+      {"blob:", false},
+      {"velmora://localhost/index.html", false},  // a page, not a file handed over
+      {"https://example.com/blob:velmora://localhost/x", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const auto& [uri, expected] : cases) EXPECT_EQ(is_app_blob(uri), expected) << (uri ? uri : "(null)");
+}
+
+TEST(PageDownloads, OfferedNameIsTheSuggestionsLastComponent) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"velmora-report-2026-12-17.md", "velmora-report-2026-12-17.md"},
+      {"../../.bashrc", "download"},
+      {"a/b/report.json", "report.json"},
+      {"/", "download"},
+      {"..", "download"},
+      {"", "download"},
+      {nullptr, "download"},
+  };
+  for (const auto& [suggested, expected] : cases)
+    EXPECT_EQ(offered_file_name(suggested), expected) << (suggested ? suggested : "(null)");
+}
+
+TEST(PageDownloads, DialogOpensOnTheUsersDownloadsFolder) {
+  Scratch dir;
+  fs::create_directory(dir / "Fetched");
+  dir.write("user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + (dir / "Fetched") + "\"\n");
+  const char* saved = g_getenv("XDG_CONFIG_HOME");
+  const std::string restore = saved ? saved : "";
+  g_setenv("XDG_CONFIG_HOME", (dir / "").c_str(), TRUE);
+  g_reload_user_special_dirs_cache();
+  EXPECT_EQ(downloads_folder(), dir / "Fetched");
+  fs::remove(dir / "Fetched");  // configured but missing: not offered
+  EXPECT_NE(downloads_folder(), dir / "Fetched");
+  if (saved) g_setenv("XDG_CONFIG_HOME", restore.c_str(), TRUE); else g_unsetenv("XDG_CONFIG_HOME");
+  g_reload_user_special_dirs_cache();
+}
+
+}  // namespace
