@@ -15,6 +15,7 @@
 #include "services/filesystem.hpp"
 #include "services/home.hpp"
 #include "services/path_gate.hpp"
+#include "services/walker.hpp"
 #include "util/text.hpp"
 
 namespace velmora::services::trash {
@@ -75,7 +76,7 @@ anchored::Resolution trash_subdir(const std::string& root, const char* sub) {
   anchored::Options opts;
   opts.create_missing = true;
   opts.create_mode = 0700;
-  return anchored::resolve(root + "/" + sub + "/.", opts);
+  return anchored::resolve(walker::join_path(walker::join_path(root, sub), "."), opts);
 }
 
 int open_resolved_dir(const anchored::Resolved& dir) {
@@ -112,9 +113,9 @@ Status move_resolved_to_trash(const anchored::Resolved& object, const std::strin
   if (object.name.empty()) return fail(failed + "the root cannot be trashed");
 
   auto files = trash_subdir(*root, "files");
-  if (!files) return fail(failed + files.failure().refusal(*root + "/files"));
+  if (!files) return fail(failed + files.failure().refusal(walker::join_path(*root, "files")));
   auto info = trash_subdir(*root, "info");
-  if (!info) return fail(failed + info.failure().refusal(*root + "/info"));
+  if (!info) return fail(failed + info.failure().refusal(walker::join_path(*root, "info")));
   anchored::UniqueFd files_fd(open_resolved_dir(*files));
   anchored::UniqueFd info_fd(open_resolved_dir(*info));
   if (!files_fd.valid() || !info_fd.valid()) return fail(failed + std::strerror(errno));
