@@ -223,14 +223,9 @@ TEST_F(HostileFixture, CommandsThatChangeThingsDoSoOnlyToWhatTheyWereGiven) {
   EXPECT_TRUE(call("delete_file_safely", Json({{"path", H + "/links/to-outside"}, {"permanent", true}}).dump()).ok);
   EXPECT_FALSE(exists_itself(H + "/links/to-outside"));
   Answer trashed = call("delete_file_safely", Json({{"path", H + "/links/to-outside-file"}, {"permanent", false}}).dump());
-  // GIO reads HOME and XDG_DATA_HOME once per process: when an earlier test of this process
-  // set other ones, trashing is refused (the trash would not be the one the view lists).
-  if (std::string(g_get_user_data_dir()) == H + "/.local/share") {
-    EXPECT_TRUE(trashed.ok) << trashed.body;
-    EXPECT_FALSE(exists_itself(H + "/links/to-outside-file"));
-  } else {
-    EXPECT_EQ(trashed.body.rfind("Failed to move '", 0), 0u) << trashed.body;
-  }
+  EXPECT_TRUE(trashed.ok) << trashed.body;
+  EXPECT_FALSE(exists_itself(H + "/links/to-outside-file"));
+  EXPECT_TRUE(exists_itself(world_.trash_files + "/to-outside-file"));
   fs::create_symlink(world_.outside + "/dir", H + "/links/to-outside-dir");
   Answer cleaned = call("execute_cleanup", Json({{"items", {H + "/links/to-outside-dir"}}, {"moveToTrash", false}}).dump());
   ASSERT_TRUE(cleaned.ok);
@@ -249,19 +244,17 @@ TEST_F(HostileFixture, CommandsThatChangeThingsDoSoOnlyToWhatTheyWereGiven) {
       {H + "/links/slash-2", "execute_cleanup", {{"items", {H + "/links/slash-2/"}}, {"moveToTrash", false}}},
       {H + "/links/slash-3", "execute_cleanup", {{"items", {H + "/links/slash-3//"}}, {"moveToTrash", true}}},
   };
-  const bool trash_usable = std::string(g_get_user_data_dir()) == H + "/.local/share";
   for (const SlashCase& c : slashed) {
     fs::create_symlink(world_.outside + "/dir", c.link);
     Answer a = call(c.command, c.args.dump());
     EXPECT_TRUE(a.ok) << c.command << ": " << a.body;
-    if (trash_usable || c.args.value("moveToTrash", true) == false || c.command == "delete_file_safely") {
-      EXPECT_FALSE(exists_itself(c.link)) << c.args.dump() << " => " << a.body;
-    }
+    EXPECT_FALSE(exists_itself(c.link)) << c.args.dump() << " => " << a.body;
   }
 
-  // A relative path is taken from the working directory (here the sandbox's).
-  EXPECT_TRUE(call("delete_file_safely", R"({"path":"relative.txt","permanent":true})").ok);
-  EXPECT_FALSE(exists_itself(world_.cwd + "/relative.txt"));
+  // A relative path would depend on the working directory: refused, nothing removed.
+  EXPECT_EQ(call("delete_file_safely", R"({"path":"relative.txt","permanent":true})").body,
+            "Path 'relative.txt' is not absolute");
+  EXPECT_TRUE(exists_itself(world_.cwd + "/relative.txt"));
 }
 
 TEST_F(HostileFixture, VelmoraInvokeAnswersHostileCallsAndEndsNormally) {
