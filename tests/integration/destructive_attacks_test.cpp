@@ -33,21 +33,6 @@ extern char** environ;
 
 namespace {
 
-bool exists_itself(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-
-void put(const std::string& path, const std::string& content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The four ways a user-chosen path is destroyed.
 struct Way {
   const char* label;
@@ -138,8 +123,8 @@ TEST_F(DestructiveAttacks, DotDotAfterALinkIsTakenOnTheRealTreeAndTheNamesakeSta
   const std::string& H = world_.home;
   for (const Way& way : ways()) {
     SCOPED_TRACE(way.label);
-    put(H + "/victim", "namesake beside the link");
-    put(H + "/real/victim", "the judged file");
+    write_file(H + "/victim", "namesake beside the link");
+    write_file(H + "/real/victim", "the judged file");
     fs::create_directories(H + "/real/sub");
     fs::remove(H + "/lnk");
     fs::create_symlink(H + "/real/sub", H + "/lnk");
@@ -147,17 +132,17 @@ TEST_F(DestructiveAttacks, DotDotAfterALinkIsTakenOnTheRealTreeAndTheNamesakeSta
     Answer a = call(way.command, way.args(H + "/lnk/../victim").dump());
     ASSERT_TRUE(a.ok) << a.body;
     EXPECT_EQ(refusal_of(a), "");
-    EXPECT_EQ(slurp(H + "/victim"), "namesake beside the link");
-    EXPECT_FALSE(exists_itself(H + "/real/victim"));
+    EXPECT_EQ(read_file(H + "/victim"), "namesake beside the link");
+    EXPECT_FALSE(exists_nofollow(H + "/real/victim"));
     if (std::string(way.command) == "execute_cleanup") {
       EXPECT_EQ(Json::parse(a.body)["freed_bytes"], std::string("the judged file").size()) << a.body;
     }
   }
   // The trash records say where the entries really were.
-  std::string record = slurp(world_.trash_info + "/victim.trashinfo");
+  std::string record = read_file(world_.trash_info + "/victim.trashinfo");
   EXPECT_NE(record.find("Path=" + H + "/real/victim\n"), std::string::npos) << record;
-  EXPECT_EQ(slurp(world_.trash_files + "/victim"), "the judged file");
-  EXPECT_EQ(slurp(world_.trash_files + "/victim.2"), "the judged file");
+  EXPECT_EQ(read_file(world_.trash_files + "/victim"), "the judged file");
+  EXPECT_EQ(read_file(world_.trash_files + "/victim.2"), "the judged file");
 }
 
 // Directories named "d" nested `levels` deep below `dir`, made on descriptors.
@@ -194,16 +179,16 @@ TEST_F(DestructiveAttacks, ResolvedFormsLongerThanPathMaxAreJudgedWhereTheyLead)
     Answer a = call(way.command, way.args(home_by_long_way).dump());
     std::string why = refusal_of(a);
     EXPECT_NE(why.find("Cannot delete user home directory itself"), std::string::npos) << a.body;
-    EXPECT_EQ(slurp(H + "/notes.txt"), "notes");
+    EXPECT_EQ(read_file(H + "/notes.txt"), "notes");
   }
   // A file reached the long way is fine to remove, and goes.
-  put(H + "/Documents/long-way.txt", "x");
+  write_file(H + "/Documents/long-way.txt", "x");
   Answer a = call("delete_file_safely",
                   Json{{"path", base + "/through/up/to-home/Documents/long-way.txt"}, {"permanent", true}}.dump());
   EXPECT_TRUE(a.ok) << a.body;
-  EXPECT_FALSE(exists_itself(H + "/Documents/long-way.txt"));
+  EXPECT_FALSE(exists_nofollow(H + "/Documents/long-way.txt"));
   EXPECT_TRUE(call("delete_file_safely", Json{{"path", base}, {"permanent", true}}.dump()).ok);
-  EXPECT_FALSE(exists_itself(base));
+  EXPECT_FALSE(exists_nofollow(base));
 }
 
 TEST_F(DestructiveAttacks, AnAncestorSwappedForALinkNeverTakesTheHome) {
@@ -251,7 +236,7 @@ TEST_F(DestructiveAttacks, AnAncestorSwappedForALinkNeverTakesTheHome) {
         ASSERT_EQ(renameat2(AT_FDCWD, (X + "/A").c_str(), AT_FDCWD, (X + "/L").c_str(), RENAME_EXCHANGE), 0);
       }
       fs::create_directories(target);
-      put(target + "/decoy.txt", "decoy");
+      write_file(target + "/decoy.txt", "decoy");
       paused.store(false);
       Answer a = call(way.command, way.args(target).dump());
       pause();
@@ -259,7 +244,7 @@ TEST_F(DestructiveAttacks, AnAncestorSwappedForALinkNeverTakesTheHome) {
       struct stat now {};
       ASSERT_EQ(stat(H.c_str(), &now), 0) << way.label << " run " << run << " lost the home: " << a.body;
       ASSERT_EQ(now.st_ino, home_before.st_ino) << way.label << " run " << run;
-      ASSERT_EQ(slurp(H + "/notes.txt"), "notes") << way.label << " run " << run << ": " << a.body;
+      ASSERT_EQ(read_file(H + "/notes.txt"), "notes") << way.label << " run " << run << ": " << a.body;
     }
   }
   stop.store(true);
@@ -276,15 +261,15 @@ TEST_F(DestructiveAttacks, RelativePathsAreRefused) {
   EXPECT_EQ(a.body, "Path 'relative.txt' is not absolute");
   a = call("execute_cleanup", R"({"items":["relative.txt"],"moveToTrash":false})");
   EXPECT_EQ(refusal_of(a), "Skipped 'relative.txt': Path is not absolute");
-  EXPECT_TRUE(exists_itself(world_.cwd + "/relative.txt"));
+  EXPECT_TRUE(exists_nofollow(world_.cwd + "/relative.txt"));
 }
 
 TEST_F(DestructiveAttacks, HomeFoldersOfOtherAccountsAndTheirParentAreRefused) {
   const std::string alice = world_.sandbox + "/people/alice";
-  put(alice + "/mine.txt", "alice's");
-  put(alice + "/old.log", "deletable by whoever may");
+  write_file(alice + "/mine.txt", "alice's");
+  write_file(alice + "/old.log", "deletable by whoever may");
   const std::string accounts = world_.sandbox + "/extra-passwd";
-  put(accounts, "alice:x:4242:4242:Alice:" + alice + ":/bin/sh\n");
+  write_file(accounts, "alice:x:4242:4242:Alice:" + alice + ":/bin/sh\n");
   ScopedEnv extra({{"VELMORA_EXTRA_ACCOUNTS", accounts}});
 
   for (const Way& way : ways()) {
@@ -297,11 +282,11 @@ TEST_F(DestructiveAttacks, HomeFoldersOfOtherAccountsAndTheirParentAreRefused) {
     fs::create_symlink(world_.sandbox + "/people", world_.sandbox + "/alias");
     a = call(way.command, way.args(world_.sandbox + "/alias/alice/").dump());
     EXPECT_NE(refusal_of(a).find("is the home directory of user 'alice'"), std::string::npos) << a.body;
-    EXPECT_EQ(slurp(alice + "/mine.txt"), "alice's");
+    EXPECT_EQ(read_file(alice + "/mine.txt"), "alice's");
   }
   // What lies inside stays deletable.
   EXPECT_TRUE(call("delete_file_safely", Json{{"path", alice + "/old.log"}, {"permanent", true}}.dump()).ok);
-  EXPECT_FALSE(exists_itself(alice + "/old.log"));
+  EXPECT_FALSE(exists_nofollow(alice + "/old.log"));
 
   // /home itself, judged only (the real one is never handed to a destructive command here).
   Status home_root = services::filesystem::is_safe_path("/home");
@@ -319,8 +304,8 @@ TEST_F(DestructiveAttacks, BindMountsAndTmpfsOverProtectedPlacesAreRefusedByIden
   fs::create_directories(bk_alias);
   fs::create_symlink("/var/backups", H + "/links/to-backups");
   const std::string alice = S + "/people/alice";
-  put(alice + "/mine.txt", "alice's");
-  put(S + "/extra-passwd", "alice:x:4242:4242:Alice:" + alice + ":/bin/sh\n");
+  write_file(alice + "/mine.txt", "alice's");
+  write_file(S + "/extra-passwd", "alice:x:4242:4242:Alice:" + alice + ":/bin/sh\n");
   ScopedEnv extra({{"VELMORA_EXTRA_ACCOUNTS", S + "/extra-passwd"}});
 
   // Each case: command, args, the refusal expected in its error line.
@@ -348,10 +333,10 @@ TEST_F(DestructiveAttacks, BindMountsAndTmpfsOverProtectedPlacesAreRefusedByIden
       {"restore_trash_item", Json{{"trashId", "to-backups-dir.txt"}}.dump(),
        "Path '/var/backups/newdir' is inside protected system location '/var/backups'"},
   };
-  put(world_.trash_files + "/to-backups.txt", "t");
-  put(world_.trash_info + "/to-backups.txt.trashinfo", "[Trash Info]\nPath=/var/backups/restored.txt\n");
-  put(world_.trash_files + "/to-backups-dir.txt", "t");
-  put(world_.trash_info + "/to-backups-dir.txt.trashinfo", "[Trash Info]\nPath=/var/backups/newdir/x.txt\n");
+  write_file(world_.trash_files + "/to-backups.txt", "t");
+  write_file(world_.trash_info + "/to-backups.txt.trashinfo", "[Trash Info]\nPath=/var/backups/restored.txt\n");
+  write_file(world_.trash_files + "/to-backups-dir.txt", "t");
+  write_file(world_.trash_info + "/to-backups-dir.txt.trashinfo", "[Trash Info]\nPath=/var/backups/newdir/x.txt\n");
   std::vector<std::string> logs;
   for (size_t i = 0; i < cases.size(); ++i) logs.push_back(log + std::to_string(i));
 
@@ -382,15 +367,15 @@ TEST_F(DestructiveAttacks, BindMountsAndTmpfsOverProtectedPlacesAreRefusedByIden
   if (status < 0) GTEST_SKIP() << "no private mount namespace here (needs root)";
   EXPECT_EQ(status, 0);
   for (size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_NE(slurp(logs[i]).find(cases[i].refusal), std::string::npos) << cases[i].args << " => " << slurp(logs[i]);
+    EXPECT_NE(read_file(logs[i]).find(cases[i].refusal), std::string::npos) << cases[i].args << " => " << read_file(logs[i]);
   }
-  EXPECT_EQ(slurp(H + "/notes.txt"), "notes");
-  EXPECT_EQ(slurp(alice + "/mine.txt"), "alice's");
+  EXPECT_EQ(read_file(H + "/notes.txt"), "notes");
+  EXPECT_EQ(read_file(alice + "/mine.txt"), "alice's");
 }
 
 TEST_F(DestructiveAttacks, FreedBytesLeaveOutWhatLiesOnAnotherFileSystem) {
   const std::string item = world_.home + "/.cache/mounted";
-  put(item + "/own.bin", std::string(1000, 'o'));
+  write_file(item + "/own.bin", std::string(1000, 'o'));
   fs::create_directories(item + "/mnt");
   const std::string out = world_.sandbox + "/freed.json";
   int status = in_private_mounts([&]() -> int {
@@ -402,11 +387,11 @@ TEST_F(DestructiveAttacks, FreedBytesLeaveOutWhatLiesOnAnotherFileSystem) {
     return invoke_into("execute_cleanup", Json{{"items", {item}}, {"moveToTrash", true}}.dump(), out + ".err", out);
   });
   if (status < 0) GTEST_SKIP() << "no private mount namespace here (needs root)";
-  EXPECT_EQ(status, 0) << slurp(out + ".err");
-  Json answer = Json::parse(slurp(out), nullptr, false);
-  EXPECT_EQ(answer.value("items_removed_count", -1), 1) << slurp(out);
-  EXPECT_EQ(answer.value("freed_bytes", -1), 1000) << slurp(out);
-  EXPECT_FALSE(exists_itself(item));
+  EXPECT_EQ(status, 0) << read_file(out + ".err");
+  Json answer = Json::parse(read_file(out), nullptr, false);
+  EXPECT_EQ(answer.value("items_removed_count", -1), 1) << read_file(out);
+  EXPECT_EQ(answer.value("freed_bytes", -1), 1000) << read_file(out);
+  EXPECT_FALSE(exists_nofollow(item));
 }
 
 TEST_F(DestructiveAttacks, AnItemOnAnotherFileSystemIsNotMovedToTheTrash) {
@@ -425,11 +410,11 @@ TEST_F(DestructiveAttacks, AnItemOnAnotherFileSystemIsNotMovedToTheTrash) {
   });
   if (status < 0) GTEST_SKIP() << "no private mount namespace here (needs root)";
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(slurp(err).rfind("Failed to move '" + mnt + "/f.txt' to trash: '" + mnt +
+  EXPECT_EQ(read_file(err).rfind("Failed to move '" + mnt + "/f.txt' to trash: '" + mnt +
                                  "/f.txt' is on another file system than the trash '",
                              0),
             0u)
-      << slurp(err);
+      << read_file(err);
 }
 
 }  // namespace
