@@ -1,15 +1,10 @@
 // Actions on one path the user points at: list a directory, open it, reveal it, delete it.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "commands/registry.hpp"
 #include "services/filesystem.hpp"
 #include "services/home.hpp"
 #include "services/listing.hpp"
 #include "services/opener.hpp"
+#include "services/path_gate.hpp"
 #include "services/tree_removal.hpp"
 #include "util/text.hpp"
 
@@ -36,32 +31,19 @@ Answer reveal_path(const Args& args, const CommandContext&) {
   return Answer::from(fsvc::reveal_in_file_manager(*path));
 }
 
-Status delete_path_permanently(const std::string& path) {
-  struct stat own {};
-  if (lstat(path.c_str(), &own) != 0) {
-    return fail("Failed to delete file: " + std::string(std::strerror(errno)));
-  }
-  // A link is removed itself, whatever it points at.
-  if (S_ISDIR(own.st_mode)) {
-    auto removed = fsvc::remove_directory_tree(path);
-    if (!removed) return fail("Failed to delete directory: " + removed.error());
-    return ok_status();
-  }
-  if (unlink(path.c_str()) != 0) {
-    return fail("Failed to delete file: " + std::string(std::strerror(errno)));
-  }
-  return ok_status();
-}
-
 Status delete_file_safely(const std::string& path, bool permanent) {
-  struct stat st {};
-  // A NUL byte would cut the path short and point the delete at another file.
-  if (text::contains_nul(path) || stat(path.c_str(), &st) != 0) {
-    return fail("Path does not exist: " + path);
-  }
-  if (auto safe = fsvc::is_safe_path(path); !safe) return safe;
-  if (permanent) return delete_path_permanently(path);
-  return services::trash::move_to_trash(path);
+  // The path is resolved once; the gate judges what that found and the removal acts on the
+  // directory it holds, never on the text again.
+  const auto gate = fsvc::Gate::real();
+  bool missing = false;
+  auto object = fsvc::resolve_for_removal(gate, path, &missing);
+  if (missing) return fail("Path does not exist: " + path);
+  if (!object) return fail(object.error());
+  if (!permanent) return services::trash::move_resolved_to_trash(*object, path);
+  bool directory = false;
+  auto removed = fsvc::remove_resolved(*object, &directory);
+  if (removed) return ok_status();
+  return fail((directory ? "Failed to delete directory: " : "Failed to delete file: ") + removed.error());
 }
 
 Answer delete_file_safely_command(const Args& args, const CommandContext&) {

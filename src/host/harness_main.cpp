@@ -1,6 +1,6 @@
 // velmora-e2e-harness: the real application with hooks for the end-to-end tests, read from the
 // environment. The shipped `velmora` reads no option and has none of this.
-//   VELMORA_HARNESS_SCRIPT=FILE        a script added to the app's page at document end; it reports
+//   VELMORA_HARNESS_SCRIPT=FILE[:FILE] scripts added to the app's page at document end; they report
 //                                      through window.webkit.messageHandlers.velmoraTest.postMessage
 //                                      (each report printed as "harness: TEXT" on stdout; the report
 //                                      "close-window" asks the window manager's way to close `main`)
@@ -39,7 +39,10 @@ void close_main_window() {
 
 int main() {
   velmora_lib::RunOptions options;
-  if (std::string path = env("VELMORA_HARNESS_SCRIPT"); !path.empty()) {
+  // Several scripts are separated by ':', added in that order (the shared helpers first).
+  std::istringstream paths(env("VELMORA_HARNESS_SCRIPT"));
+  for (std::string path; std::getline(paths, path, ':');) {
+    if (path.empty()) continue;
     std::ifstream in(path);
     if (!in) {
       std::fprintf(stderr, "velmora-e2e-harness: cannot read %s\n", path.c_str());

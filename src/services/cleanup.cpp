@@ -10,6 +10,7 @@
 #include "services/child_entries.hpp"
 #include "services/filesystem.hpp"
 #include "services/home.hpp"
+#include "services/path_gate.hpp"
 #include "services/tree_removal.hpp"
 #include "util/text.hpp"
 
@@ -221,26 +222,9 @@ CleanupScanResult scan_all_cleanup_targets(const ScanSources& sources) {
 
 CleanupScanResult scan_all_cleanup_targets() { return scan_all_cleanup_targets(real_scan_sources()); }
 
-namespace {
-
-std::string without_trailing_slashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-// A link is measured by its own size: removing it frees nothing of its target.
-uint64_t measure_before_removal(const std::string& path, const struct stat& followed) {
-  struct stat own {};
-  if (lstat(without_trailing_slashes(path).c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
-    return own.st_size > 0 ? static_cast<uint64_t>(own.st_size) : 0;
-  }
-  return entry_size(path, followed);
-}
-
-}  // namespace
-
 CleanupActionResult execute_safe_cleanup(std::vector<std::string> paths, bool move_to_trash) {
   CleanupActionResult result;
+  const auto gate = filesystem::Gate::real();
   for (const auto& path : paths) {
     // A NUL would cut the path short at the system call and name another file.
     if (text::contains_nul(path)) {
@@ -252,19 +236,22 @@ CleanupActionResult execute_safe_cleanup(std::vector<std::string> paths, bool mo
       result.errors.push_back("Skipped '" + path + "': Path is not absolute");
       continue;
     }
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) continue;  // gone already, or never there
-    if (auto gate = filesystem::is_safe_path(path); !gate) {
-      result.errors.push_back("Skipped '" + path + "': " + gate.error());
+    // Resolved once: the gate judges what was found and the removal or the move acts on the
+    // directory held by that resolution.
+    bool missing = false;
+    auto object = filesystem::resolve_for_removal(gate, path, &missing);
+    if (missing) continue;  // gone already, or never there
+    if (!object) {
+      result.errors.push_back("Skipped '" + path + "': " + object.error());
       continue;
     }
-    const uint64_t size = measure_before_removal(path, st);
+    const uint64_t size = filesystem::measure_resolved(*object);
     if (move_to_trash) {
-      if (auto moved = trash::move_to_trash(path); !moved) {
+      if (auto moved = trash::move_resolved_to_trash(*object, path); !moved) {
         result.errors.push_back("Failed to trash '" + path + "': " + moved.error());
         continue;
       }
-    } else if (auto removed = filesystem::remove_directory_tree(path); !removed) {
+    } else if (auto removed = filesystem::remove_resolved(*object); !removed) {
       result.errors.push_back("Failed to delete '" + path + "': " + removed.error());
       continue;
     }

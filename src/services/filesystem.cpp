@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include "services/anchored_path.hpp"
 #include "services/home.hpp"
+#include "services/path_gate.hpp"
 #include "services/walker.hpp"
 #include "util/text.hpp"
 
@@ -28,54 +31,6 @@ std::string fixed(double value, int decimals, std::string_view unit) {
   out.push_back(' ');
   out.append(unit);
   return out;
-}
-
-const std::vector<std::string>& protected_locations() {
-  static const std::vector<std::string> list = {
-      "/boot", "/etc",  "/bin", "/sbin", "/usr",  "/lib",     "/lib64",   "/lib32",       "/libx32",
-      "/dev",  "/proc", "/sys", "/run",  "/root", "/var/lib", "/var/run", "/var/backups", "/lost+found"};
-  return list;
-}
-
-bool is_inside(std::string_view path, std::string_view dir) {
-  return path.size() > dir.size() && path.substr(0, dir.size()) == dir && path[dir.size()] == '/';
-}
-
-std::optional<std::string> canonical(const std::string& path) {
-  std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
-  if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
-}
-
-// The tests of the gate on one path text; homes holds the home text and its canonical form.
-Status judge(const std::string& text, const std::vector<std::string>& locations,
-             const std::vector<std::string>& homes) {
-  if (text == "/") return fail("Cannot perform operations directly on root filesystem (/)");
-  for (const auto& loc : locations) {
-    if (text == loc || is_inside(text, loc)) {
-      return fail("Path '" + text + "' is inside protected system location '" + loc + "'");
-    }
-  }
-  // Removing a parent of a protected location takes the location with it.
-  for (const auto& loc : locations) {
-    if (is_inside(loc, text)) {
-      return fail("Path '" + text + "' contains protected system location '" + loc + "'");
-    }
-  }
-  for (const auto& home : homes) {
-    if (text == home) return fail("Cannot delete user home directory itself");
-  }
-  for (const auto& home : homes) {
-    if (is_inside(home, text)) {
-      return fail("Path '" + text + "' contains the user home directory '" + home + "'");
-    }
-  }
-  return ok_status();
-}
-
-std::string strip_trailing_slashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
 }
 
 struct Extension {
@@ -132,42 +87,40 @@ std::string format_bytes(uint64_t bytes) {
 }
 
 Status is_safe_path(const std::string& path) {
-  return detail::judge_path(path, protected_locations(), home_directory());
+  return detail::judge_path(path, protected_locations(), home_directory(), system_accounts());
 }
 
 Status detail::judge_path(const std::string& path, const std::vector<std::string>& locations,
-                          const std::optional<std::string>& home) {
-  auto resolved = canonical(path);
-  const std::string text = text::lossy_utf8(resolved ? *resolved : path);
-
-  std::vector<std::string> homes;
-  if (home) {
-    homes.push_back(text::lossy_utf8(*home));
-    // The same home written another way (a link, a trailing slash) must not slip through.
-    if (auto canon = canonical(*home)) {
-      std::string c = text::lossy_utf8(*canon);
-      if (c != homes.front()) homes.push_back(std::move(c));
-    }
+                          const std::optional<std::string>& home, const std::vector<Account>& accounts) {
+  Gate gate(locations, home, accounts);
+  // A relative path is judged where the working directory puts it (the destructive commands
+  // refuse it before they get here).
+  std::string absolute = path;
+  if (!path.empty() && path.front() != '/') {
+    std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
+    if (!cwd) return gate.judge_text(text::lossy_utf8(path));
+    absolute = walker::join_path(cwd.get(), path);
   }
 
-  Status verdict = judge(text, locations, homes);
-  if (!verdict) return verdict;
-
-  // Deleting a symbolic link removes the link, not its target: judge where the link itself
-  // lies too, so a link inside a protected directory stays.
-  std::string own = strip_trailing_slashes(path);
-  struct stat st {};
-  if (lstat(own.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    auto slash = own.rfind('/');
-    std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : own.substr(0, slash));
-    std::string name = slash == std::string::npos ? own : own.substr(slash + 1);
-    if (auto parent_canon = canonical(parent)) {
-      std::string location = text::lossy_utf8(walker::join_path(*parent_canon, name));
-      Status link_verdict = judge(location, locations, homes);
-      if (!link_verdict) return link_verdict;
-    }
+  // Where the path leads, as stat() would see it; what does not resolve is judged as written.
+  anchored::Options follow;
+  follow.follow_final = true;
+  follow.trailing_slash_needs_directory = true;
+  auto target = anchored::resolve(absolute, follow);
+  if (target && target->exists()) {
+    if (auto v = gate.judge(*target); !v) return v;
+  } else {
+    if (auto v = gate.judge_text(text::lossy_utf8(path)); !v) return v;
+    if (!target && !target.failure().missing()) return fail(target.failure().refusal(path));
   }
-  return ok_status();
+
+  // The entry itself: removing a link changes the directory it lies in.
+  auto object = anchored::resolve(absolute);
+  if (!object) {
+    if (object.failure().missing()) return ok_status();
+    return fail(object.failure().refusal(path));
+  }
+  return gate.judge(*object);
 }
 
 std::string_view get_file_category(std::string_view extension, bool is_dir) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/path_gate.hpp"
 #include "util/result.hpp"
 
 namespace velmora::services::filesystem {
@@ -13,7 +14,9 @@ namespace velmora::services::filesystem {
 // "1023 B", "1.0 KB", "1024.0 KB", "1.00 GB", "16777216.00 TB" (steps of 1024).
 std::string format_bytes(uint64_t bytes);
 
-// The gate before deleting or trashing a user-chosen path. Ok, or the refusal text.
+// The gate before deleting or trashing a user-chosen path. Ok, or the refusal text. The
+// destructive commands judge what they resolved themselves (path_gate.hpp); this is the same
+// judgement for a path text.
 Status is_safe_path(const std::string& path);
 
 // Category by extension (without the dot); "Folder" whenever is_dir.
@@ -30,9 +33,10 @@ struct DirTotal {
 DirTotal get_dir_size_and_count(const std::string& dir);
 
 namespace detail {
-// is_safe_path with its inputs given: the protected locations in order and the home directory.
+// is_safe_path with its inputs given: the protected locations in order, the home directory and
+// the accounts whose homes are refused.
 Status judge_path(const std::string& path, const std::vector<std::string>& protected_locations,
-                  const std::optional<std::string>& home);
+                  const std::optional<std::string>& home, const std::vector<Account>& accounts = {});
 }  // namespace detail
 
 }  // namespace velmora::services::filesystem
@@ -41,5 +45,10 @@ namespace velmora::services::trash {
 
 // Existence check, the safety gate, then the freedesktop trash.
 Status move_to_trash(const std::string& path);
+
+// Moves an object that was resolved and judged into the user's trash: a record created with
+// O_EXCL, then one rename from the held parent. `path` is the text the caller received, for
+// messages.
+Status move_resolved_to_trash(const anchored::Resolved& object, const std::string& path);
 
 }  // namespace velmora::services::trash

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <vector>
 
+#include "services/anchored_path.hpp"
 #include "services/child_entries.hpp"
 #include "services/filesystem.hpp"
 #include "services/home.hpp"
+#include "services/path_gate.hpp"
 #include "services/tree_removal.hpp"
 #include "util/regular_file.hpp"
 #include "util/text.hpp"
@@ -55,37 +57,65 @@ bool is_plain_file_name(const std::string& id) {
          !text::contains_nul(id);
 }
 
-// Creates the directory and every missing ancestor; failures show up later at the rename.
-void create_directories(const std::string& dir) {
-  if (dir.empty()) return;
-  for (size_t pos = 1; pos <= dir.size(); ++pos) {
-    if (pos == dir.size() || dir[pos] == '/') {
-      std::string prefix = dir.substr(0, pos);
-      if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return;
-    }
-  }
-}
-
-std::string parent_of(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// One rename that never replaces an existing entry.
-Status move_no_replace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return ok_status();
+// One rename that never replaces an existing entry, between held directories.
+Status move_no_replace(int from_dir, const std::string& from, const anchored::Resolved& to,
+                       const std::string& shown) {
+  const char* to_name = to.name.c_str();
+  if (renameat2(from_dir, from.c_str(), to.parent.get(), to_name, RENAME_NOREPLACE) == 0) return ok_status();
   int err = errno;
   if (err == EINVAL || err == ENOSYS) {
     // A file system without the no-replace flag: check, then rename (a small window remains).
     struct stat st {};
-    if (lstat(to.c_str(), &st) == 0) err = EEXIST;
-    else if (rename(from.c_str(), to.c_str()) == 0) return ok_status();
+    if (fstatat(to.parent.get(), to_name, &st, AT_SYMLINK_NOFOLLOW) == 0) err = EEXIST;
+    else if (renameat(from_dir, from.c_str(), to.parent.get(), to_name) == 0) return ok_status();
     else err = errno;
   }
-  if (err == EEXIST) return fail("Restore target '" + text::lossy_utf8(to) + "' already exists");
+  if (err == EEXIST) return fail("Restore target '" + text::lossy_utf8(shown) + "' already exists");
   return fail(std::string("Failed to restore file: ") + std::strerror(err));
+}
+
+// A trash directory as a held, judged-free directory (the trash is where entries are anyway).
+std::optional<anchored::Resolved> held_dir(const std::string& dir) {
+  anchored::Options opts;
+  opts.follow_final = true;
+  auto r = anchored::resolve(dir, opts);
+  if (!r || !r->is_directory()) return std::nullopt;
+  return std::move(*r);
+}
+
+// Removes a record file (never a directory, never through a link) of the info directory.
+void unlinkat_record(const std::string& info_dir, const std::string& record) {
+  auto info = held_dir(info_dir);
+  if (!info) return;
+  auto r = anchored::child_of(*info, record);
+  if (r && r->exists() && !r->is_directory()) unlinkat(r->parent.get(), r->name.c_str(), 0);
+}
+
+// The restore target resolved with its missing parents created (without following links);
+// refused when the gate refuses the place.
+Result<anchored::Resolved> restore_target(const std::string& target) {
+  const auto gate = filesystem::Gate::real();
+  // Judge before creating anything: where the walk got to when a parent is missing.
+  auto probe = anchored::resolve(target);
+  if (probe && probe->exists()) return std::move(*probe);  // taken: the caller says so
+  if (!probe) {
+    if (!probe.failure().missing()) return fail(probe.failure().refusal(target));
+    if (auto v = gate.judge_text(text::lossy_utf8(probe.failure().where)); !v) return fail(v.error());
+  } else if (auto v = gate.judge(*probe); !v) {
+    return fail(v.error());
+  }
+  anchored::Options create;
+  create.create_missing = true;
+  auto resolved = anchored::resolve(target, create);
+  if (!resolved) {
+    int err = resolved.failure().error;
+    if (err == ENOENT || err == ENOTDIR || err == EACCES || err == EROFS || err == ENOSPC) {
+      return fail(std::string("Failed to restore file: ") + std::strerror(err));
+    }
+    return fail(resolved.failure().refusal(target));
+  }
+  if (auto v = gate.judge(*resolved); !v) return fail(v.error());
+  return std::move(*resolved);
 }
 
 }  // namespace
@@ -182,9 +212,15 @@ Status restore_item_from_trash(const TrashDirs& dirs, const std::string& trash_i
   auto target = decode_restore_path(*info->path);
   if (!target) return fail(kNoRestorePath);
 
-  create_directories(parent_of(*target));
-  if (auto moved = move_no_replace(entry, *target); !moved) return moved;
-  unlink(record.c_str());
+  auto files = held_dir(dirs.files);
+  if (!files) return fail(not_found);
+  auto entry_object = anchored::child_of(*files, trash_id);
+  if (!entry_object) return fail(not_found);
+  auto to = restore_target(*target);
+  if (!to) return fail(to.error());
+  if (to->exists()) return fail("Restore target '" + text::lossy_utf8(*target) + "' already exists");
+  if (auto moved = move_no_replace(entry_object->parent.get(), trash_id, *to, *target); !moved) return moved;
+  unlinkat_record(dirs.info, trash_id + std::string(kRecordSuffix));
   return ok_status();
 }
 
@@ -194,26 +230,40 @@ Status restore_item_from_trash(const std::string& trash_id) {
 
 uint64_t empty_all_trash(const TrashDirs& dirs) {
   uint64_t freed = 0;
-  if (exists_followed(dirs.files)) {
+  auto files = held_dir(dirs.files);
+  if (files) {
+    // The gate still judges each entry: a trash put inside a protected place by XDG_DATA_HOME
+    // is not emptied there.
+    const auto gate = filesystem::Gate::real();
     for (const auto& name : list_child_names(dirs.files)) {
-      const std::string entry = child_path(dirs.files, name);
-      uint64_t size = measure_entry(entry, nullptr);
+      auto entry = anchored::child_of(*files, name);
+      if (!entry || !entry->exists() || !gate.judge(*entry)) continue;
+      uint64_t size = filesystem::measure_resolved(*entry);
       // A link is removed itself; a directory is emptied without following any link inside.
-      if (filesystem::remove_directory_tree(entry)) freed += size;
+      if (filesystem::remove_resolved(*entry)) freed += size;
     }
   }
   // A record goes only once its entry is gone, so what could not be removed can still be
   // restored later.
-  if (exists_followed(dirs.info)) {
+  auto info = held_dir(dirs.info);
+  if (info) {
     for (const auto& name : list_child_names(dirs.info)) {
       std::string_view n = name;
       if (n.size() > kRecordSuffix.size() && n.ends_with(kRecordSuffix)) {
-        std::string entry = child_path(dirs.files, n.substr(0, n.size() - kRecordSuffix.size()));
-        struct stat st {};
-        bool entry_gone = lstat(entry.c_str(), &st) != 0 && errno == ENOENT;
-        if (!entry_gone) continue;
+        std::string entry_name(n.substr(0, n.size() - kRecordSuffix.size()));
+        if (files) {
+          auto entry = anchored::child_of(*files, entry_name);
+          if (!entry || entry->exists()) continue;
+        } else {
+          struct stat st {};
+          bool entry_gone = lstat(child_path(dirs.files, entry_name).c_str(), &st) != 0 && errno == ENOENT;
+          if (!entry_gone) continue;
+        }
       }
-      unlink(child_path(dirs.info, name).c_str());
+      auto record = anchored::child_of(*info, name);
+      if (record && record->exists() && !record->is_directory()) {
+        unlinkat(record->parent.get(), record->name.c_str(), 0);
+      }
     }
   }
   return freed;

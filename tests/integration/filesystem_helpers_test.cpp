@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "services/anchored_path.hpp"
 #include "services/filesystem.hpp"
 #include "services/walker.hpp"
 #include "support/fixture.hpp"
@@ -249,7 +252,6 @@ TEST(MoveToTrash, ExistenceGateAndTrashDirectory) {
   FixtureDir fx;
   fx.mkdir("home");
   fx.write("home/doc.txt", "hello");
-  // GIO reads HOME and XDG_DATA_HOME once per process; this is the only test that trashes.
   ScopedEnv home("HOME", fx / "home");
   ScopedEnv data("XDG_DATA_HOME", fx / "data");  // the trash view's rule: $XDG_DATA_HOME/Trash
 
@@ -266,13 +268,137 @@ TEST(MoveToTrash, ExistenceGateAndTrashDirectory) {
   EXPECT_TRUE(std::filesystem::exists(fx / "data/Trash/info/doc.txt.trashinfo"));
 }
 
-TEST(MoveToTrash, RefusedWhenTheDesktopTrashIsNotTheUserTrash) {
+TEST(MoveToTrash, ARelativeDataHomeTrashesWhereTheTrashViewLooks) {
   FixtureDir fx;
   fx.write("home/doc.txt", "hello");
-  // GIO would take a relative XDG_DATA_HOME as it stands; the trash view ignores it.
+  // A relative XDG_DATA_HOME is ignored by the trash rule: the home trash is used, and the
+  // trash view lists the entry.
+  const std::map<std::string, std::string> env = {{"HOME", fx / "home"}, {"XDG_DATA_HOME", "relative/data"}};
   auto r = velmora::test::invoke("delete_file_safely", Json{{"path", fx / "home/doc.txt"}, {"permanent", false}}.dump(),
-                                 {{"HOME", fx / "home"}, {"XDG_DATA_HOME", "relative/data"}});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.error_line().rfind("Failed to move '" + (fx / "home/doc.txt") + "' to trash: ", 0), 0u) << r.err;
-  EXPECT_TRUE(std::filesystem::exists(fx / "home/doc.txt"));
+                                 env);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(fx / "home/doc.txt"));
+  EXPECT_TRUE(std::filesystem::exists(fx / "home/.local/share/Trash/files/doc.txt"));
+  auto listed = velmora::test::invoke("get_trash_items", "{}", env);
+  EXPECT_EQ(listed.json()["file_count"], 1) << listed.out;
+}
+
+TEST(MoveToTrash, RecordsAreExclusiveAndNamesDoNotCollide) {
+  FixtureDir fx;
+  ScopedEnv home("HOME", fx / "home");
+  ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+  const std::string trash = fx / "home/.local/share/Trash";
+  for (int i = 0; i < 3; ++i) {
+    fx.write("home/a.tar.gz", "copy " + std::to_string(i));
+    ASSERT_EQ(verdict(services::trash::move_to_trash(fx / "home/a.tar.gz")), "ok");
+  }
+  // A record left without its entry still holds its name.
+  fx.write("home/.local/share/Trash/info/b.txt.trashinfo", "[Trash Info]\nPath=/x/b.txt\n");
+  fx.write("home/b.txt", "b");
+  ASSERT_EQ(verdict(services::trash::move_to_trash(fx / "home/b.txt")), "ok");
+  for (const char* name : {"a.tar.gz", "a.2.tar.gz", "a.3.tar.gz", "b.2.txt"}) {
+    EXPECT_TRUE(std::filesystem::exists(trash + "/files/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(trash + "/info/" + std::string(name) + ".trashinfo")) << name;
+  }
+  std::ifstream in(trash + "/info/a.2.tar.gz.trashinfo");
+  std::string record((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(record.rfind("[Trash Info]\nPath=" + (fx / "home/a.tar.gz") + "\nDeletionDate=", 0), 0u) << record;
+  // Bytes outside the plain set are escaped, so the restore finds the place again.
+  fx.write("home/sp ace%.txt", "s");
+  ASSERT_EQ(verdict(services::trash::move_to_trash(fx / "home/sp ace%.txt")), "ok");
+  std::ifstream in2(trash + "/info/sp ace%.txt.trashinfo");
+  std::string record2((std::istreambuf_iterator<char>(in2)), {});
+  EXPECT_NE(record2.find("/sp%20ace%25.txt\n"), std::string::npos) << record2;
+}
+
+TEST(SafePathGate, HomeRootAndEveryAccountsHome) {
+  FixtureDir fx;
+  fx.write("people/alice/f.txt", "x");
+  fx.symlink(fx / "people/alice", "alice-link");
+  const std::string alice = std::filesystem::canonical(fx / "people/alice").string();
+  const std::vector<fsys::Account> accounts = {{"alice", fx / "people/alice"}, {"ghost", fx / "people/ghost"}};
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"/home", "Path '/home' contains user home directories"},
+      {fx / "people/alice", "Path '" + alice + "' is the home directory of user 'alice'"},
+      {fx / "people/alice/", "Path '" + alice + "' is the home directory of user 'alice'"},
+      {fx / "alice-link/.", "Path '" + alice + "' is the home directory of user 'alice'"},
+      {fx / "people/ghost", "Path '" + (fx / "people/ghost") + "' is the home directory of user 'ghost'"},
+      {fx / "people/alice/f.txt", "ok"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(verdict(fsys::detail::judge_path(c.path, {"/etc"}, std::string("/root"), accounts)), c.expected)
+        << c.path;
+  }
+}
+
+TEST(SafePathGate, UnresolvablePathsAreRefusedClearly) {
+  FixtureDir fx;
+  fx.symlink("loop-b", "loop-a");
+  fx.symlink("loop-a", "loop-b");
+  EXPECT_EQ(verdict(fsys::detail::judge_path(fx / "loop-a/x", {"/etc"}, std::nullopt)),
+            "Path '" + (fx / "loop-a/x") + "' cannot be resolved: too many levels of symbolic links at '" +
+                std::filesystem::canonical(fx.path()).string() + "/loop-a'");
+}
+
+TEST(AnchoredPath, ResolvesOnTheRealTree) {
+  namespace anchored = velmora::services::anchored;
+  FixtureDir fx;
+  fx.write("real/sub/file", "x");
+  fx.write("victim", "namesake");
+  fx.symlink(fx / "real/sub", "lnk");
+  fx.symlink("real", "rel");
+  fx.symlink("nowhere", "dangling");
+  const std::string R = std::filesystem::canonical(fx.path()).string();
+  struct Case {
+    std::string path;
+    bool follow;
+    std::string canonical;  // "" when the resolution fails
+    bool exists;
+  };
+  const std::vector<Case> cases = {
+      {fx / "lnk/../file", false, R + "/real/file", false},
+      {fx / "lnk/../sub/file", false, R + "/real/sub/file", true},
+      {fx / "rel/sub/.", false, R + "/real/sub", true},
+      {fx / "rel/sub/..", false, R + "/real", true},
+      {fx / "lnk", false, R + "/lnk", true},
+      {fx / "lnk/", false, R + "/lnk", true},
+      {fx / "lnk", true, R + "/real/sub", true},
+      {fx / "dangling", false, R + "/dangling", true},
+      {fx / "dangling", true, R + "/nowhere", false},
+      {fx / "missing/x", false, "", false},
+      {fx / "victim/x", false, "", false},
+      {"/..", false, "/", true},
+      {"relative", false, "", false},
+  };
+  for (const auto& c : cases) {
+    anchored::Options opts;
+    opts.follow_final = c.follow;
+    auto r = anchored::resolve(c.path, opts);
+    if (c.canonical.empty()) {
+      EXPECT_FALSE(r.ok()) << c.path;
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << c.path << ": " << r.failure().refusal(c.path);
+    EXPECT_EQ(r->canonical, c.canonical) << c.path;
+    EXPECT_EQ(r->exists(), c.exists) << c.path;
+    if (r->exists() && !r->name.empty()) EXPECT_TRUE(r->still_same()) << c.path;
+  }
+  // The ancestors are the directories the walk really passed, "/" first.
+  auto deep = anchored::resolve(fx / "lnk/file");
+  ASSERT_TRUE(deep.ok());
+  struct stat sub {};
+  ASSERT_EQ(stat((fx / "real/sub").c_str(), &sub), 0);
+  EXPECT_EQ(deep->ancestors.back(), anchored::identity_of(sub));
+  EXPECT_EQ(deep->ancestors.size(), static_cast<size_t>(std::count(deep->canonical.begin(), deep->canonical.end(), '/')));
+  // A missing parent is created on request, and the object is then where it was asked for.
+  anchored::Options create;
+  create.create_missing = true;
+  auto made = anchored::resolve(fx / "new/a/b/leaf", create);
+  ASSERT_TRUE(made.ok());
+  EXPECT_FALSE(made->exists());
+  EXPECT_TRUE(std::filesystem::is_directory(fx / "new/a/b"));
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hostile_harness.hpp"
+#include "support/files.hpp"
 #include "util/text.hpp"
 
 using namespace velmora;
@@ -27,21 +28,6 @@ namespace fs = std::filesystem;
 extern char** environ;
 
 namespace {
-
-bool exists_itself(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-
-void write_file(const std::string& path, const std::string& content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool has_replacement_character(const std::string& answer) {
   return answer.find("\xef\xbf\xbd") != std::string::npos || answer.find("\\ufffd") != std::string::npos;
@@ -76,7 +62,7 @@ TEST_F(HostileFixture, NamesThatAreNotUtf8ReachThePageAsValidText) {
   Answer restore = call("restore_trash_item", Json({{"trashId", "bad\xef\xbf\xbd.txt"}}).dump());
   EXPECT_FALSE(restore.ok);
   EXPECT_EQ(restore.body, "Trashed item 'bad\xef\xbf\xbd.txt' does not exist");
-  EXPECT_TRUE(exists_itself(world_.trash_files + "/bad\xff.txt"));
+  EXPECT_TRUE(exists_nofollow(world_.trash_files + "/bad\xff.txt"));
   // An autostart file whose text is not UTF-8 is left out of the list, the others are there.
   Answer startup = call("get_startup_applications", "{}");
   Json items = Json::parse(startup.body);
@@ -92,7 +78,7 @@ TEST_F(HostileFixture, PathsLongerThanPathMaxAreWalkedAndRemovedWithoutHarm) {
   const std::string content(2000, 'z');
   const std::string first = make_deep_chain(deep, PATH_MAX + 500, content);
   write_file(world_.sandbox + "/deep-copy/copy.bin", content);
-  ASSERT_TRUE(exists_itself(deep + "/" + first));
+  ASSERT_TRUE(exists_nofollow(deep + "/" + first));
 
   // About 24 levels of 200-byte names: deeper than the scan's default limit.
   Answer scan = call("start_storage_scan", Json({{"targetPath", deep}, {"maxDepth", 100}}).dump());
@@ -111,7 +97,7 @@ TEST_F(HostileFixture, PathsLongerThanPathMaxAreWalkedAndRemovedWithoutHarm) {
 
   Answer removed = call("delete_file_safely", Json({{"path", deep}, {"permanent", true}}).dump());
   EXPECT_TRUE(removed.ok) << removed.body;
-  EXPECT_FALSE(exists_itself(deep));
+  EXPECT_FALSE(exists_nofollow(deep));
 
   // The same through the cleanup, deleting for good.
   fs::create_directories(deep);
@@ -119,7 +105,7 @@ TEST_F(HostileFixture, PathsLongerThanPathMaxAreWalkedAndRemovedWithoutHarm) {
   Answer cleaned = call("execute_cleanup", Json({{"items", {deep}}, {"moveToTrash", false}}).dump());
   ASSERT_TRUE(cleaned.ok) << cleaned.body;
   EXPECT_EQ(Json::parse(cleaned.body)["items_removed_count"], 1) << cleaned.body;
-  EXPECT_FALSE(exists_itself(deep));
+  EXPECT_FALSE(exists_nofollow(deep));
   remove_tree_fd(deep);  // whatever a failure left behind, beyond the fixture's own cleanup
 }
 
@@ -158,7 +144,7 @@ TEST_F(HostileFixture, TrashRecordsThatPointAnywhereAreNotFollowed) {
     } else {
       EXPECT_FALSE(a.ok) << e.id;
       EXPECT_EQ(a.body, e.expect) << e.id;
-      EXPECT_TRUE(exists_itself(world_.trash_files + "/" + e.id)) << e.id << " left the trash";
+      EXPECT_TRUE(exists_nofollow(world_.trash_files + "/" + e.id)) << e.id << " left the trash";
     }
   }
   Answer piped = call("restore_trash_item", R"({"trashId":"piped.txt"})");
@@ -170,8 +156,8 @@ TEST_F(HostileFixture, TrashRecordsThatPointAnywhereAreNotFollowed) {
   fs::create_symlink(world_.outside + "/keep.txt", world_.trash_files + "/link-out-file");
   Answer emptied = call("empty_trash", "{}");
   ASSERT_TRUE(emptied.ok) << emptied.body;
-  EXPECT_FALSE(exists_itself(world_.trash_files + "/link-out"));
-  EXPECT_FALSE(exists_itself(world_.trash_files + "/link-out-file"));
+  EXPECT_FALSE(exists_nofollow(world_.trash_files + "/link-out"));
+  EXPECT_FALSE(exists_nofollow(world_.trash_files + "/link-out-file"));
   Answer listed = call("get_trash_items", "{}");
   EXPECT_EQ(Json::parse(listed.body)["file_count"], 0) << listed.body;
 }
@@ -208,7 +194,7 @@ TEST_F(HostileFixture, CommandsThatChangeThingsDoSoOnlyToWhatTheyWereGiven) {
   EXPECT_NE(read_file(world_.autostart + "/agent.desktop").find("Hidden=false"), std::string::npos);
   EXPECT_TRUE(call("toggle_startup_application",
                    Json({{"filePath", world_.autostart + "/off.desktop.disabled"}, {"enable", true}}).dump()).ok);
-  EXPECT_TRUE(exists_itself(world_.autostart + "/off.desktop"));
+  EXPECT_TRUE(exists_nofollow(world_.autostart + "/off.desktop"));
   Answer again = call("toggle_startup_application",
                       Json({{"filePath", world_.autostart + "/off.desktop.disabled"}, {"enable", true}}).dump());
   EXPECT_EQ(again.body, "File '" + world_.autostart + "/off.desktop.disabled' does not exist");
@@ -221,21 +207,16 @@ TEST_F(HostileFixture, CommandsThatChangeThingsDoSoOnlyToWhatTheyWereGiven) {
 
   // Links are removed as links, whether deleted for good, trashed or cleaned up.
   EXPECT_TRUE(call("delete_file_safely", Json({{"path", H + "/links/to-outside"}, {"permanent", true}}).dump()).ok);
-  EXPECT_FALSE(exists_itself(H + "/links/to-outside"));
+  EXPECT_FALSE(exists_nofollow(H + "/links/to-outside"));
   Answer trashed = call("delete_file_safely", Json({{"path", H + "/links/to-outside-file"}, {"permanent", false}}).dump());
-  // GIO reads HOME and XDG_DATA_HOME once per process: when an earlier test of this process
-  // set other ones, trashing is refused (the trash would not be the one the view lists).
-  if (std::string(g_get_user_data_dir()) == H + "/.local/share") {
-    EXPECT_TRUE(trashed.ok) << trashed.body;
-    EXPECT_FALSE(exists_itself(H + "/links/to-outside-file"));
-  } else {
-    EXPECT_EQ(trashed.body.rfind("Failed to move '", 0), 0u) << trashed.body;
-  }
+  EXPECT_TRUE(trashed.ok) << trashed.body;
+  EXPECT_FALSE(exists_nofollow(H + "/links/to-outside-file"));
+  EXPECT_TRUE(exists_nofollow(world_.trash_files + "/to-outside-file"));
   fs::create_symlink(world_.outside + "/dir", H + "/links/to-outside-dir");
   Answer cleaned = call("execute_cleanup", Json({{"items", {H + "/links/to-outside-dir"}}, {"moveToTrash", false}}).dump());
   ASSERT_TRUE(cleaned.ok);
   EXPECT_EQ(Json::parse(cleaned.body)["items_removed_count"], 1) << cleaned.body;
-  EXPECT_FALSE(exists_itself(H + "/links/to-outside-dir"));
+  EXPECT_FALSE(exists_nofollow(H + "/links/to-outside-dir"));
 
   // A trailing slash makes the system resolve a link to a directory; the removal still takes
   // the link itself and nothing of what it points at.
@@ -249,19 +230,17 @@ TEST_F(HostileFixture, CommandsThatChangeThingsDoSoOnlyToWhatTheyWereGiven) {
       {H + "/links/slash-2", "execute_cleanup", {{"items", {H + "/links/slash-2/"}}, {"moveToTrash", false}}},
       {H + "/links/slash-3", "execute_cleanup", {{"items", {H + "/links/slash-3//"}}, {"moveToTrash", true}}},
   };
-  const bool trash_usable = std::string(g_get_user_data_dir()) == H + "/.local/share";
   for (const SlashCase& c : slashed) {
     fs::create_symlink(world_.outside + "/dir", c.link);
     Answer a = call(c.command, c.args.dump());
     EXPECT_TRUE(a.ok) << c.command << ": " << a.body;
-    if (trash_usable || c.args.value("moveToTrash", true) == false || c.command == "delete_file_safely") {
-      EXPECT_FALSE(exists_itself(c.link)) << c.args.dump() << " => " << a.body;
-    }
+    EXPECT_FALSE(exists_nofollow(c.link)) << c.args.dump() << " => " << a.body;
   }
 
-  // A relative path is taken from the working directory (here the sandbox's).
-  EXPECT_TRUE(call("delete_file_safely", R"({"path":"relative.txt","permanent":true})").ok);
-  EXPECT_FALSE(exists_itself(world_.cwd + "/relative.txt"));
+  // A relative path would depend on the working directory: refused, nothing removed.
+  EXPECT_EQ(call("delete_file_safely", R"({"path":"relative.txt","permanent":true})").body,
+            "Path 'relative.txt' is not absolute");
+  EXPECT_TRUE(exists_nofollow(world_.cwd + "/relative.txt"));
 }
 
 TEST_F(HostileFixture, VelmoraInvokeAnswersHostileCallsAndEndsNormally) {
@@ -299,7 +278,7 @@ TEST_F(HostileFixture, VelmoraInvokeAnswersHostileCallsAndEndsNormally) {
     }
     for (const Json& e : r.events()) EXPECT_FALSE(e.is_discarded());
   }
-  EXPECT_TRUE(exists_itself(H));
+  EXPECT_TRUE(exists_nofollow(H));
 }
 
 }  // namespace

@@ -363,11 +363,10 @@ TEST_F(HostileInput, PathsAndNumbersGiveTheDocumentedAnswers) {
        err("Path does not exist: " + H + "/links/dangling")},
       {"delete_file_safely", {{"path", H}, {"permanent", true}}, err("Cannot delete user home directory itself")},
       {"delete_file_safely", {{"path", H + "//"}, {"permanent", false}}, err("Cannot delete user home directory itself")},
-      {"delete_file_safely", {{"path", "../home"}, {"permanent", true}}, err("Cannot delete user home directory itself")},
+      {"delete_file_safely", {{"path", "../home"}, {"permanent", true}}, err("Path '../home' is not absolute")},
       {"delete_file_safely", {{"path", H + "/Documents/../.."}, {"permanent", true}},
        err("Path '" + S + "' contains the user home directory '" + H + "'")},
-      {"delete_file_safely", {{"path", ".."}, {"permanent", false}},
-       err("Path '" + S + "' contains the user home directory '" + H + "'")},
+      {"delete_file_safely", {{"path", ".."}, {"permanent", false}}, err("Path '..' is not absolute")},
       {"delete_file_safely", {{"path", "/"}, {"permanent", false}},
        err("Cannot perform operations directly on root filesystem (/)")},
       // Links to the system: refused by where they lead; at worst only the link could go.

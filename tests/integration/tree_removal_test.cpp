@@ -1,6 +1,9 @@
 // The fd-based tree removal, with the tree changed under it at chosen moments.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -76,4 +79,82 @@ TEST(TreeRemoval, TrailingSlashesAndDotNames) {
   EXPECT_TRUE(remove_directory_tree(fx / "t2/y/..").ok());
   EXPECT_FALSE(exists_itself(fx / "t2"));
   EXPECT_TRUE(exists_itself(fx.path()));
+}
+
+namespace {
+// A chain of `levels` directories named "d" below `dir`, each holding a file, made on
+// descriptors.
+void make_chain(const std::string& dir, int levels) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < levels; ++i) {
+    int f = openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(f, 0);
+    close(f);
+    ASSERT_TRUE(mkdirat(fd, "d", 0755) == 0 || errno == EEXIST);
+    int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+  }
+  close(fd);
+}
+}  // namespace
+
+TEST(TreeRemoval, DeepTreesWithFewDescriptors) {
+  FixtureDir fx;
+  fx.mkdir("deep");
+  make_chain(fx / "deep", 1500);
+  fx.mkdir("wide/a/b");
+  for (int i = 0; i < 50; ++i) fx.write("wide/a/b/f" + std::to_string(i), "x");
+  for (int i = 0; i < 20; ++i) fx.mkdir("wide/s" + std::to_string(i) + "/t");
+  TreeRemovalHooks hooks;
+  hooks.max_open_dirs = 3;  // far fewer than the levels: upper ones are closed and taken again
+  auto r = remove_directory_tree(fx / "deep", hooks);
+  EXPECT_TRUE(r.ok()) << r.error();
+  EXPECT_FALSE(exists_itself(fx / "deep"));
+  r = remove_directory_tree(fx / "wide", hooks);
+  EXPECT_TRUE(r.ok()) << r.error();
+  EXPECT_FALSE(exists_itself(fx / "wide"));
+}
+
+TEST(TreeRemoval, WorksBelowALowOpenFileLimit) {
+  FixtureDir fx;
+  fx.mkdir("deep");
+  make_chain(fx / "deep", 600);
+  const std::string target = fx / "deep";
+  // In a child, so the limit does not reach the rest of the tests.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct rlimit rl {32, 32};
+    if (setrlimit(RLIMIT_NOFILE, &rl) != 0) _exit(2);
+    _exit(remove_directory_tree(target).ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(exists_itself(target));
+}
+
+TEST(TreeRemoval, AMovedUpperLevelStopsTheRemoval) {
+  FixtureDir fx;
+  fx.mkdir("tree");
+  make_chain(fx / "tree", 50);
+  TreeRemovalHooks hooks;
+  hooks.max_open_dirs = 2;
+  bool moved = false;
+  // Deep down, the level three below the top is moved away: taking it again through ".."
+  // finds another directory, and the removal stops rather than work on a stranger.
+  hooks.before_entering = [&](const std::string& dir) {
+    if (moved || dir.size() < (fx / "tree").size() + 40 * 2) return;
+    moved = true;
+    ASSERT_EQ(rename((fx / "tree/d/d").c_str(), (fx / "parked").c_str()), 0);
+    std::filesystem::create_directories(fx / "tree/d/d");
+  };
+  auto r = remove_directory_tree(fx / "tree", hooks);
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(exists_itself(fx / "tree/d/d"));
 }

@@ -11,6 +11,9 @@ namespace velmora::test {
 // The whole file, or "" when it cannot be read.
 std::string read_file(const std::string& path);
 
+// Writes `content` to `path`, making its missing parent folders first.
+void write_file(const std::string& path, const std::string& content);
+
 // True when something is at `path`, a link counting as itself.
 bool exists_nofollow(const std::string& path);
 

@@ -14,9 +14,6 @@ harness="$build/velmora-e2e-harness"
 limit=180
 
 source "$here/checks.bash"
-report() {  # KEY
-  grep -m1 -E "^harness: $1( |$)" "$out/harness.out" | sed -E "s/^harness: $1 ?//"
-}
 
 rm -rf "$out"
 export HOME="$out/home"

@@ -32,6 +32,15 @@ wait_for_line() {  # FILE REGEX
   return 1
 }
 
+# The text of the first "KEY text" report a page script made, in a harness's stdout FILE.
+report_in() {  # FILE KEY
+  grep -m1 -E "^harness: $2( |$)" "$1" | sed -E "s/^harness: $2 ?//"
+}
+# The same for the tests whose page script writes "$out/harness.out".
+report() {  # KEY
+  report_in "$out/harness.out" "$1"
+}
+
 # For the tests whose page script writes "$out/harness.out" (and "$out/harness.err"): waits up to
 # the limit for the harness run PID, ours, to end by itself (ending it and counting a failure when
 # it does not), then counts a failure unless the page script reached "done" without a drive-error.
@@ -46,7 +55,7 @@ await_page_run() {  # PID
     fail "the window closed by itself after the run"
   fi
   wait "$1" 2>/dev/null
-  error="$(grep -m1 -E "^harness: drive-error( |$)" "$out/harness.out" | sed -E "s/^harness: drive-error ?//")"
+  error="$(report drive-error)"
   if [ -n "$error" ] || [ -z "$(grep -m1 '^harness: done$' "$out/harness.out")" ]; then
     fail "the page run finished: $error"
     sed 's/^/    /' "$out/harness.err" | tail -20

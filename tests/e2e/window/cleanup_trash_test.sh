@@ -15,9 +15,6 @@ limit=180
 
 source "$here/checks.bash"
 # The report KEY's value from the harness output.
-report() {  # KEY
-  grep -m1 -E "^harness: $1( |$)" "$out/harness.out" | sed -E "s/^harness: $1 ?//"
-}
 
 rm -rf "$out"
 export HOME="$out/home dir"
@@ -30,7 +27,7 @@ sums_before="$(cd "$HOME/.cache/thumbnails" && find . -type f -exec sha256sum {}
 thumbs="$HOME/.cache/thumbnails"
 
 echo "== cleanup hub -> trash -> restore, HOME=$HOME"
-VELMORA_HARNESS_SCRIPT="$here/cleanup_trash.js" "$harness" >"$out/harness.out" 2>"$out/harness.err" &
+VELMORA_HARNESS_SCRIPT="$here/page_kit.js:$here/cleanup_trash.js" "$harness" >"$out/harness.out" 2>"$out/harness.err" &
 await_page_run $!
 check "the hub lists the fixture cache, chosen by default" \
   expect_equal "$(report checked)" '["thumb_item"]'

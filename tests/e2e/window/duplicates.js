@@ -3,18 +3,7 @@
 // first), moves the selected copy to the trash and waits for the new scan's groups. Each observation is one
 // report line ("key value") for duplicates_test.sh; the last ones are "done" and "close-window".
 (async () => {
-  const report = (key, value) =>
-    window.webkit.messageHandlers.velmoraTest.postMessage(value === undefined ? key : `${key} ${value}`);
-  const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
-  // A deadline against a hang only: a loaded machine may be slow, so it is generous.
-  const waitFor = async (what, probe) => {
-    for (let i = 0; i < 1200; i++) {
-      const found = probe();
-      if (found) return found;
-      await pause(100);
-    }
-    throw new Error(`gave up waiting for ${what}`);
-  };
+  const { report, pause, waitFor } = window.velmoraE2e;
   const $ = (selector) => document.querySelector(selector);
   const $$ = (selector) => [...document.querySelectorAll(selector)];
   const toast = (text) => $$(".toast").find((t) => t.textContent.includes(text));

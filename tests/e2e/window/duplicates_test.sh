@@ -17,9 +17,6 @@ limit=180
 
 source "$here/checks.bash"
 # The report KEY's value from the harness output.
-report() {  # KEY
-  grep -m1 -E "^harness: $1( |$)" "$out/harness.out" | sed -E "s/^harness: $1 ?//"
-}
 sha() { sha256sum "$1" 2>/dev/null | cut -d' ' -f1; }
 
 echo "== duplicate finder -> trash, /home = a fixture tree"
@@ -43,7 +40,7 @@ cp "$tree/Documents/small-a.txt" "$tree/Documents/small-b.txt"
 photo_sum="$(sha "$tree/Pictures/photo.jpg")"
 
 HOME=/home/user XDG_DATA_HOME=/home/user/.local/share XDG_CACHE_HOME="$out/webkit-cache" \
-  XDG_CONFIG_HOME="$out/config" VELMORA_HARNESS_SCRIPT="$here/duplicates.js" \
+  XDG_CONFIG_HOME="$out/config" VELMORA_HARNESS_SCRIPT="$here/page_kit.js:$here/duplicates.js" \
   unshare -m --propagation private sh -c 'mount --bind "$1" /home && exec "$2"' sh "$root" "$harness" \
   >"$out/harness.out" 2>"$out/harness.err" &
 await_page_run $!

@@ -3,17 +3,7 @@
 // for each reports "view THEME ID" once the view has settled, then waits for F8 (pressed by the
 // test once it has its screenshot). The last reports are "done" and "close-window".
 (async () => {
-  const report = (key, value) =>
-    window.webkit.messageHandlers.velmoraTest.postMessage(value === undefined ? key : `${key} ${value}`);
-  const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
-  const waitFor = async (what, probe, tries = 1800) => {
-    for (let i = 0; i < tries; i++) {
-      const found = probe();
-      if (found) return found;
-      await pause(100);
-    }
-    throw new Error(`gave up waiting for ${what}`);
-  };
+  const { report, pause, waitFor } = window.velmoraE2e;
   const $ = (selector) => document.querySelector(selector);
   let goes = 0;
   window.addEventListener("keydown", (e) => { if (e.key === "F8") goes += 1; });

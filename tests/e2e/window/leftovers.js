@@ -2,17 +2,7 @@
 // a person would and reports what it offers: the candidates' names, every listed path and the
 // preselected ones. The last reports are "done" and "close-window".
 (async () => {
-  const report = (key, value) =>
-    window.webkit.messageHandlers.velmoraTest.postMessage(value === undefined ? key : `${key} ${value}`);
-  const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
-  const waitFor = async (what, probe) => {
-    for (let i = 0; i < 1800; i++) {
-      const found = probe();
-      if (found) return found;
-      await pause(100);
-    }
-    throw new Error(`gave up waiting for ${what}`);
-  };
+  const { report, pause, waitFor } = window.velmoraE2e;
   const $$ = (selector) => [...document.querySelectorAll(selector)];
   try {
     (await waitFor("the sidebar", () => document.querySelector('.sidebar-item[data-view="leftovers"]'))).click();

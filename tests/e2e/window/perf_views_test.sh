@@ -13,9 +13,6 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
 limit=120
 
 source "$here/checks.bash"
-report() {  # FILE KEY
-  grep -m1 -E "^harness: $2( |$)" "$1" | sed -E "s/^harness: $2 ?//"
-}
 # True once PID has ended; its exit status is then in `status`.
 ended() {  # PID
   local i
@@ -49,26 +46,26 @@ echo "== the monitor page against the real back end"
 if wait_for_line "$o.out" '^harness: (done|probe-error)'; then
   threads="$(getconf _NPROCESSORS_ONLN)"
   check "the per-core heading counts the machine's $threads threads" \
-    expect_equal "$(report "$o.out" monitor-threads)" "$threads"
-  check "one tile per thread" expect_equal "$(report "$o.out" monitor-tiles)" "$threads"
+    expect_equal "$(report_in "$o.out" monitor-threads)" "$threads"
+  check "one tile per thread" expect_equal "$(report_in "$o.out" monitor-tiles)" "$threads"
   check "memory shows used of total with a percentage" \
-    expect_match "$(report "$o.out" monitor-memory)" '^[0-9.]+ [KMGT]?B of [0-9.]+ [KMGT]?B Used \([0-9]+%\)$'
+    expect_match "$(report_in "$o.out" monitor-memory)" '^[0-9.]+ [KMGT]?B of [0-9.]+ [KMGT]?B Used \([0-9]+%\)$'
   check "the cumulative reads come from the kernel (not the dash)" \
-    expect_match "$(report "$o.out" monitor-reads)" '^[0-9.]+ [KMGTP]?B$'
-  check "live figures change between two polls" expect_equal "$(report "$o.out" monitor-changed)" "true"
+    expect_match "$(report_in "$o.out" monitor-reads)" '^[0-9.]+ [KMGTP]?B$'
+  check "live figures change between two polls" expect_equal "$(report_in "$o.out" monitor-changed)" "true"
   check "each poll adds a point to the CPU chart" \
-    expect_match "$(report "$o.out" monitor-points)" '^([1-9]) ([2-9]|10)$'
+    expect_match "$(report_in "$o.out" monitor-points)" '^([1-9]) ([2-9]|10)$'
   echo "== ending a process the test started, from the process view"
   check "the process view lists it under its pid" \
-    expect_equal "$(report "$o.out" victim-row)" "$victim $victim_name"
+    expect_equal "$(report_in "$o.out" victim-row)" "$victim $victim_name"
   check "End Task reports success" \
-    expect_equal "$(report "$o.out" victim-killed)" "Terminated process '$victim_name' (PID $victim)"
+    expect_equal "$(report_in "$o.out" victim-killed)" "Terminated process '$victim_name' (PID $victim)"
   if ended "$victim"; then
     check "the process ended by SIGTERM" expect_equal "$status" "$((128 + 15))"
   else
     fail "the process ended"
   fi
-  check "the probe ran without error" expect_equal "$(report "$o.out" probe-error)" ""
+  check "the probe ran without error" expect_equal "$(report_in "$o.out" probe-error)" ""
 else
   fail "the page reported through the test channel"
   sed 's/^/    /' "$o.err" | tail -20

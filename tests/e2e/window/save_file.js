@@ -4,18 +4,7 @@
 // is done, after which this script goes on. Reports are "key value" lines; the last ones are
 // "done" and "close-window".
 (async () => {
-  const report = (key, value) =>
-    window.webkit.messageHandlers.velmoraTest.postMessage(value === undefined ? key : `${key} ${value}`);
-  const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
-  // A deadline against a hang only: a loaded machine may be slow, so it is generous.
-  const waitFor = async (what, probe) => {
-    for (let i = 0; i < 1800; i++) {
-      const found = probe();
-      if (found) return found;
-      await pause(100);
-    }
-    throw new Error(`gave up waiting for ${what}`);
-  };
+  const { report, pause, waitFor } = window.velmoraE2e;
   const $ = (selector) => document.querySelector(selector);
   const button = (text) => [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
   let goes = 0;

@@ -14,9 +14,6 @@ harness="$build/velmora-e2e-harness"
 limit=120
 
 source "$here/checks.bash"
-report() {  # KEY
-  grep -m1 -E "^harness: $1( |$)" "$out/harness.out" | sed -E "s/^harness: $1 ?//"
-}
 
 # The id of PID's visible window titled exactly TITLE, once it shows.
 wait_for_titled() {  # PID TITLE
@@ -60,7 +57,7 @@ mkdir -p "$fetched" "$home/Downloads" "$out/config" "$out/data" "$out/cache"
 printf 'XDG_DOWNLOAD_DIR="$HOME/Fetched"\n' >"$out/config/user-dirs.dirs"
 
 env -u GTK_USE_PORTAL HOME="$home" XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/data" \
-  XDG_CACHE_HOME="$out/cache" VELMORA_HARNESS_SCRIPT="$here/save_file.js" "$harness" \
+  XDG_CACHE_HOME="$out/cache" VELMORA_HARNESS_SCRIPT="$here/page_kit.js:$here/save_file.js" "$harness" \
   >"$out/harness.out" 2>"$out/harness.err" &
 pid=$!
 

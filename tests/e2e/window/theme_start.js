@@ -2,17 +2,7 @@
 // applied once its header shows, and closes the window when the test presses F8 in it, so the
 // test can take its screenshots of the start first.
 (async () => {
-  const report = (key, value) =>
-    window.webkit.messageHandlers.velmoraTest.postMessage(value === undefined ? key : `${key} ${value}`);
-  const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
-  const waitFor = async (what, probe) => {
-    for (let i = 0; i < 1800; i++) {
-      const found = probe();
-      if (found) return found;
-      await pause(100);
-    }
-    throw new Error(`gave up waiting for ${what}`);
-  };
+  const { report, pause, waitFor } = window.velmoraE2e;
   let go = false;
   window.addEventListener("keydown", (e) => { if (e.key === "F8") go = true; });
   try {

@@ -13,9 +13,6 @@ harness="$build/velmora-e2e-harness"
 limit=120
 
 source "$here/checks.bash"
-report() {  # FILE KEY
-  grep -m1 -E "^harness: $2( |$)" "$1" | sed -E "s/^harness: $2 ?//"
-}
 
 rm -rf "$out"
 mkdir -p "$out/home" "$out/data" "$out/config" "$out/cache"
@@ -35,7 +32,7 @@ colours_of() {  # SCREENSHOT GEOMETRY
 start_and_watch() {  # NAME
   local o="$out/$1" pid id i shot geometry
   run_out="$o.out"
-  VELMORA_HARNESS_SCRIPT="$here/theme_start.js" "$harness" >"$o.out" 2>"$o.err" &
+  VELMORA_HARNESS_SCRIPT="$here/page_kit.js:$here/theme_start.js" "$harness" >"$o.out" 2>"$o.err" &
   pid=$!
   frames=()
   first=""
@@ -86,7 +83,7 @@ all_above() {  # LIMIT VALUE...
 
 echo "== first frames with no stored theme: dark"
 if start_and_watch dark; then
-  check "the page shows the dark theme" expect_equal "$(report "$run_out" theme)" "dark"
+  check "the page shows the dark theme" expect_equal "$(report_in "$run_out" theme)" "dark"
   check "the first screenshot after the window maps is already dark ($first)" all_dark "${frames[0]}"
   check "no light (or unpainted) frame before the page paints (${#frames[@]} screenshots)" all_dark "${frames[@]}"
 else
@@ -95,14 +92,14 @@ fi
 
 echo "== the page switched to light; next start: light from the first frame"
 o="$out/toggle"
-VELMORA_HARNESS_SCRIPT="$here/theme_toggle.js" "$harness" >"$o.out" 2>"$o.err" &
+VELMORA_HARNESS_SCRIPT="$here/page_kit.js:$here/theme_toggle.js" "$harness" >"$o.out" 2>"$o.err" &
 pid=$!
 for ((i = 0; i < limit * 5; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
-check "the page switched to light" expect_equal "$(report "$o.out" theme)" "light"
+check "the page switched to light" expect_equal "$(report_in "$o.out" theme)" "light"
 if start_and_watch light; then
-  check "the page starts in the light theme" expect_equal "$(report "$run_out" theme)" "light"
+  check "the page starts in the light theme" expect_equal "$(report_in "$run_out" theme)" "light"
   check "the first screenshot after the window maps is already light ($first)" all_above 0.7 "${frames[0]}"
   check "no dark frame before the page paints (${#frames[@]} screenshots)" all_above 0.7 "${frames[@]}"
 else

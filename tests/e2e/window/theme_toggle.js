@@ -1,17 +1,7 @@
 // Injected by the e2e harness into the app's page at document end: presses the header's theme
 // button once, as a person would, reports the theme it then shows, and closes the window.
 (async () => {
-  const report = (key, value) =>
-    window.webkit.messageHandlers.velmoraTest.postMessage(value === undefined ? key : `${key} ${value}`);
-  const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
-  const waitFor = async (what, probe) => {
-    for (let i = 0; i < 1800; i++) {
-      const found = probe();
-      if (found) return found;
-      await pause(100);
-    }
-    throw new Error(`gave up waiting for ${what}`);
-  };
+  const { report, pause, waitFor } = window.velmoraE2e;
   try {
     const button = await waitFor("the theme button", () => document.querySelector(".theme-toggle"));
     const before = document.documentElement.getAttribute("data-theme");

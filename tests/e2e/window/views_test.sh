@@ -15,9 +15,6 @@ harness="$build/velmora-e2e-harness"
 limit=180
 
 source "$here/checks.bash"
-report() {  # KEY
-  grep -m1 -E "^harness: $1( |$)" "$out/harness.out" | sed -E "s/^harness: $1 ?//"
-}
 
 echo "== leftovers of a fixture home"
 if ! unshare -m --propagation private true 2>/dev/null; then
@@ -57,7 +54,7 @@ cp "$home/Documents/photo.jpg" "$home/Downloads/photo (1).jpg"
 
 run_in_fixture() {  # SCRIPT
   HOME=/home/user XDG_DATA_HOME=/home/user/.local/share XDG_CACHE_HOME="$out/cache" \
-    XDG_CONFIG_HOME=/home/user/.config VELMORA_HARNESS_SCRIPT="$1" \
+    XDG_CONFIG_HOME=/home/user/.config VELMORA_HARNESS_SCRIPT="$here/page_kit.js:$1" \
     unshare -m --propagation private sh -c 'mount --bind "$1" /home && exec "$2"' sh "$root" "$harness" \
     >"$out/harness.out" 2>"$out/harness.err" &
 }

@@ -15,9 +15,6 @@ limit=90
 source "$here/checks.bash"
 
 # The report KEY's value from a harness output file.
-report() {  # FILE KEY
-  grep -m1 -E "^harness: $2( |$)" "$1" | sed -E "s/^harness: $2 ?//"
-}
 
 wait_for_window() {  # PID -> prints the window id
   local i id
@@ -102,22 +99,22 @@ o="$out/round-trip"
 VELMORA_HARNESS_SCRIPT="$here/probe.js" "$harness" >"$o.out" 2>"$o.err" &
 pid=$!
 if wait_for_line "$o.out" '^harness: (listening|probe-error)'; then
-  check "page has the host globals" expect_equal "$(report "$o.out" globals)" "true"
+  check "page has the host globals" expect_equal "$(report_in "$o.out" globals)" "true"
   check "a built command answers (cancel_storage_scan -> null)" \
-    expect_equal "$(report "$o.out" answered)" '{"ok":true,"value":null}'
+    expect_equal "$(report_in "$o.out" answered)" '{"ok":true,"value":null}'
   check "an unknown command is rejected with its text" \
-    expect_equal "$(report "$o.out" unknown)" '{"ok":false,"error":"Command nope not found"}'
+    expect_equal "$(report_in "$o.out" unknown)" '{"ok":false,"error":"Command nope not found"}'
   check "a plugin command other than listen/unlisten is refused as unknown" \
-    expect_equal "$(report "$o.out" plugin)" '{"ok":false,"error":"Command plugin:dialog|open not found"}'
+    expect_equal "$(report_in "$o.out" plugin)" '{"ok":false,"error":"Command plugin:dialog|open not found"}'
   check "an invalid event name is refused" \
-    expect_match "$(report "$o.out" bad-event)" '^\{"ok":false,"error":"invalid args `event` for command `listen`: '
+    expect_match "$(report_in "$o.out" bad-event)" '^\{"ok":false,"error":"invalid args `event` for command `listen`: '
   check "a message that is not JSON text is refused" \
-    expect_match "$(report "$o.out" raw-object)" '^\{"ok":false,"error":"Refused: '
-  check "no new window opens" expect_equal "$(report "$o.out" window-open)" "true"
+    expect_match "$(report_in "$o.out" raw-object)" '^\{"ok":false,"error":"Refused: '
+  check "no new window opens" expect_equal "$(report_in "$o.out" window-open)" "true"
   check "the page is the embedded index.html" \
-    expect_equal "$(report "$o.out" page)" "Velmora|velmora://localhost/index.html"
-  check "the page is a secure context" expect_equal "$(report "$o.out" secure-context)" "true"
-  check "the probe ran without error" expect_equal "$(report "$o.out" probe-error)" ""
+    expect_equal "$(report_in "$o.out" page)" "Velmora|velmora://localhost/index.html"
+  check "the page is a secure context" expect_equal "$(report_in "$o.out" secure-context)" "true"
+  check "the probe ran without error" expect_equal "$(report_in "$o.out" probe-error)" ""
 else
   fail "the page reported through the bridge"
   sed 's/^/    /' "$o.err" | tail -20
@@ -215,21 +212,21 @@ if [[ "$fixture" =~ ^[A-Za-z0-9/._+-]+$ ]]; then
   pid=$!
   if wait_for_line "$o.out" '^harness: (scan-done|probe-error)'; then
     check "the progress panel showed the typed target" \
-      expect_equal "$(report "$o.out" panel)" "Starting analysis...|$fixture"
+      expect_equal "$(report_in "$o.out" panel)" "Starting analysis...|$fixture"
     check "scan-progress events reached the page, the last one complete" \
-      expect_equal "$(report "$o.out" final-progress)" "4 files, 3 folders, 2106152 bytes, Scan complete, true"
+      expect_equal "$(report_in "$o.out" final-progress)" "4 files, 3 folders, 2106152 bytes, Scan complete, true"
     check "the result shows Total Analyzed, files, folders and duration" \
-      expect_match "$(report "$o.out" totals)" '^2 MB\|4\|3\|[0-9]+\.[0-9]s$'
+      expect_match "$(report_in "$o.out" totals)" '^2 MB\|4\|3\|[0-9]+\.[0-9]s$'
     check "the largest file is listed with the back end's size text" \
-      expect_equal "$(report "$o.out" largest)" "big.iso|2.0 MB"
+      expect_equal "$(report_in "$o.out" largest)" "big.iso|2.0 MB"
     check "the category rows came from the scan" \
-      expect_equal "$(report "$o.out" categories)" "Archives:Videos:Documents:"
+      expect_equal "$(report_in "$o.out" categories)" "Archives:Videos:Documents:"
     check "the completion toast shows" \
-      expect_equal "$(report "$o.out" toast)" "Storage scan completed successfully"
-    check "no error banner" expect_equal "$(report "$o.out" banner)" ""
+      expect_equal "$(report_in "$o.out" toast)" "Storage scan completed successfully"
+    check "no error banner" expect_equal "$(report_in "$o.out" banner)" ""
     check "the history lists the scan" \
-      expect_equal "$(report "$o.out" history)" "Scanned 4 files in $fixture"
-    check "the scan probe ran without error" expect_equal "$(report "$o.out" probe-error)" ""
+      expect_equal "$(report_in "$o.out" history)" "Scanned 4 files in $fixture"
+    check "the scan probe ran without error" expect_equal "$(report_in "$o.out" probe-error)" ""
     # The screenshot is for people, not a check: give the window a moment to repaint first.
     sleep 3
     import -window root "$o.png" 2>/dev/null
