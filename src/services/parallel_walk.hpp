@@ -102,6 +102,14 @@ struct DirJob {
 
 void run_walk_tasks(int concurrency, void (*fn)(void*), void* ctx);
 
+// oneTBB keeps its tasks in its own allocator (libtbbmalloc), which hands the blocks of a thread
+// that finished to the next thread without ThreadSanitizer seeing it: a job read in such a block
+// then seems to race with what the block's previous owner wrote there. Under ThreadSanitizer the
+// end of every walk task is told to it as a release and the start of the next as an acquire;
+// elsewhere both do nothing.
+void walk_task_started();
+void walk_task_ended();
+
 // Runs visit(job, self, add) for every directory below the roots, in parallel; `add(DirJob&&)`
 // queues a subdirectory, whose `parent` is `self`:
 //   visit(DirJob<E>& job, const std::shared_ptr<DirNode>& self, Adder& add)
@@ -111,6 +119,10 @@ template <class Extra, class Visit, class Failed>
 void walk_parallel(std::vector<DirJob<Extra>> roots, Visit&& visit, Failed&& failed) {
   using Job = DirJob<Extra>;
   auto body = [&](Job&& job, tbb::feeder<Job>& feeder) {
+    walk_task_started();
+    struct Ended {
+      ~Ended() { walk_task_ended(); }
+    } ended;
     auto self = std::make_shared<DirNode>(job.parent, job.name, job.follow, job.parent ? std::string() : job.path);
     int fd = self->open_self();
     int err = errno;
