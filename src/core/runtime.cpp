@@ -8,40 +8,17 @@
 #include <mutex>
 #include <thread>
 
-// GLib hands a posted function to the main thread under its own locks, which ThreadSanitizer
-// does not see (they are futexes, not pthread mutexes); the hand-off is told to it here. Nothing
-// happens in other builds.
-#if defined(__SANITIZE_THREAD__)
-#define VELMORA_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VELMORA_TSAN 1
-#endif
-#endif
-#ifdef VELMORA_TSAN
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-#endif
+#include "util/tsan.hpp"
 
 namespace velmora::runtime {
 
 namespace {
 
-void handed_over(void* what) {
-#ifdef VELMORA_TSAN
-  __tsan_release(what);
-#else
-  (void)what;
-#endif
-}
+// GLib hands a posted function to the main thread under its own locks, which ThreadSanitizer
+// does not see (they are futexes, not pthread mutexes); the hand-off is told to it here.
+void handed_over(void* what) { tsan::release(what); }
 
-void taken_over(void* what) {
-#ifdef VELMORA_TSAN
-  __tsan_acquire(what);
-#else
-  (void)what;
-#endif
-}
+void taken_over(void* what) { tsan::acquire(what); }
 
 }  // namespace
 

@@ -11,30 +11,15 @@
 #include <cstdlib>
 #include <thread>
 
-#if defined(__SANITIZE_THREAD__)
-#define VELMORA_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VELMORA_TSAN 1
-#endif
-#endif
-#ifdef VELMORA_TSAN
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-#endif
+#include "util/tsan.hpp"
 
 namespace velmora::services::walker {
 
-#ifdef VELMORA_TSAN
 namespace {
 char walk_task_handover;
 }
-void walk_task_started() { __tsan_acquire(&walk_task_handover); }
-void walk_task_ended() { __tsan_release(&walk_task_handover); }
-#else
-void walk_task_started() {}
-void walk_task_ended() {}
-#endif
+void walk_task_started() { tsan::acquire(&walk_task_handover); }
+void walk_task_ended() { tsan::release(&walk_task_handover); }
 
 namespace {
 
