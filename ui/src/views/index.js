@@ -1,8 +1,8 @@
 // The view registry: which component the shell mounts for each view id.
 //
 // How to add a view (one file per view, no change to the shell needed):
-//  - Replace the placeholder file named below with the real component, keeping
-//    its file name and default export. The shell mounts it afresh each time
+//  - Add the component file and an entry below, keeping
+//    its default export. The shell mounts it afresh each time
 //    its id is chosen (keyed by the id), so a view loads its data on mount and
 //    forgets it when left; only the store survives a change of view.
 //  - Props: OverviewView gets { storageOverview, onStartScan, isScanning };
@@ -49,29 +49,29 @@ import HistoryView from './HistoryView.jsx';
 import SettingsView from './SettingsView.jsx';
 
 export const VIEW_COMPONENTS = {
-  overview: OverviewView, // issue 12
-  storage: StorageView, // issue 12
-  treemap: TreemapView, // issue 12
-  explorer: ExplorerView, // issue 13
-  'large-files': LargeFilesView, // issue 13
-  'large-folders': LargeFoldersView, // issue 13
-  duplicates: DuplicatesView, // issue 13
-  applications: ApplicationsView, // issue 14
-  leftovers: LeftoversView, // issue 14
-  cache: CacheView, // issue 14
-  downloads: DownloadsView, // issue 14
-  trash: TrashView, // issue 14
-  cleanup: CleanupView, // issue 14
-  cpu: MonitorView, // issue 15
-  memory: MonitorView, // issue 15
-  network: MonitorView, // issue 15
-  processes: ProcessesView, // issue 15
-  startup: StartupView, // issue 15
-  hardware: HardwareView, // issue 15
-  health: HealthView, // issue 15
-  'system-info': SystemInfoView, // issue 15
-  history: HistoryView, // issue 12
-  settings: SettingsView, // issue 12
+  overview: OverviewView,
+  storage: StorageView,
+  treemap: TreemapView,
+  explorer: ExplorerView,
+  'large-files': LargeFilesView,
+  'large-folders': LargeFoldersView,
+  duplicates: DuplicatesView,
+  applications: ApplicationsView,
+  leftovers: LeftoversView,
+  cache: CacheView,
+  downloads: DownloadsView,
+  trash: TrashView,
+  cleanup: CleanupView,
+  cpu: MonitorView,
+  memory: MonitorView,
+  network: MonitorView,
+  processes: ProcessesView,
+  startup: StartupView,
+  hardware: HardwareView,
+  health: HealthView,
+  'system-info': SystemInfoView,
+  history: HistoryView,
+  settings: SettingsView,
 };
 
 // Any id that is not a view shows the overview.
