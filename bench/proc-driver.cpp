@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/dispatch.hpp"
-#include "services/monitor_state.hpp"
+#include "monitoring/monitor_state.hpp"
 
 using namespace velmora;
 

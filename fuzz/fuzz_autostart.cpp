@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "models/startup.hpp"
-#include "services/startup.hpp"
+#include "maintenance/records_autostart.hpp"
+#include "maintenance/autostart.hpp"
 
 using namespace velmora;
-namespace startup = velmora::services::startup;
+namespace startup = velmora::maintenance::autostart;
 
 namespace {
 
@@ -36,25 +36,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string content =
       text::lossy_utf8(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
-  if (auto item = startup::parse_startup_entry(name, content)) {
+  if (auto item = maintenance::autostart::parse_startup_entry(name, content)) {
     VELMORA_FUZZ_CHECK(!item->exec.empty());
     if (disabled_name) VELMORA_FUZZ_CHECK(!item->is_enabled);
     fuzz::check_serializes(to_json(*item));
   }
 
   for (bool enable : {false, true}) {
-    const std::string once = startup::rewrite_autostart_content(content, enable);
+    const std::string once = maintenance::autostart::rewrite_autostart_content(content, enable);
     VELMORA_FUZZ_CHECK(text::is_valid_utf8(once));
     // Rewriting again changes nothing but line ends (the lines are joined with LF and none
     // after the last, so a CR before a joint or a trailing empty line goes each time).
-    VELMORA_FUZZ_CHECK(lines_of(startup::rewrite_autostart_content(once, enable)) == lines_of(once));
+    VELMORA_FUZZ_CHECK(lines_of(maintenance::autostart::rewrite_autostart_content(once, enable)) == lines_of(once));
     // Enabling renames a ".desktop.disabled" entry to its ".desktop" name.
-    if (auto listed = startup::parse_startup_entry("app.desktop", once)) {
+    if (auto listed = maintenance::autostart::parse_startup_entry("app.desktop", once)) {
       VELMORA_FUZZ_CHECK(listed->is_enabled == enable);
     }
     // The rest of the file is kept: the Exec the listing finds does not change.
-    auto before = startup::parse_startup_entry("app.desktop", content);
-    auto after = startup::parse_startup_entry("app.desktop", once);
+    auto before = maintenance::autostart::parse_startup_entry("app.desktop", content);
+    auto after = maintenance::autostart::parse_startup_entry("app.desktop", once);
     VELMORA_FUZZ_CHECK(before.has_value() == after.has_value());
     if (before && after) VELMORA_FUZZ_CHECK(before->exec == after->exec);
   }

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "services/desktop_entry.hpp"
+#include "maintenance/desktop_entry.hpp"
 
 using namespace velmora;
-namespace de = velmora::services::desktop_entry;
+namespace de = velmora::maintenance::desktop_entry;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view raw(reinterpret_cast<const char*>(data), size);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "models/health.hpp"
-#include "services/health.hpp"
+#include "health/records_drives.hpp"
+#include "health/reports.hpp"
 
 using namespace velmora;
 
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The report makes lspci's output valid UTF-8 before parsing it.
   const std::string out = text::lossy_utf8(std::string_view(reinterpret_cast<const char*>(data), size));
   Json list = Json::array();
-  for (const auto& gpu : services::health::parse_lspci(out)) {
+  for (const auto& gpu : health::parse_lspci(out)) {
     VELMORA_FUZZ_CHECK(text::is_valid_utf8(gpu.name));
     list.push_back(to_json(gpu));
   }

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "services/procfs_processes.hpp"
+#include "monitoring/procfs_processes.hpp"
 
 using namespace velmora;
-namespace procfs = velmora::services::procfs;
+namespace procfs = velmora::monitoring::procfs;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

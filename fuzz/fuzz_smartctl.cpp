@@ -5,16 +5,16 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "services/health.hpp"
+#include "health/reports.hpp"
 
 using namespace velmora;
-namespace health = velmora::services::health;
-using Outcome = velmora::services::spawn::CaptureResult::Outcome;
+namespace health = velmora::health;
+using Outcome = velmora::platform::spawn::CaptureResult::Outcome;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   // First byte: how the program ended; second: its exit status; the rest: what it printed.
-  services::spawn::CaptureResult run;
+  platform::spawn::CaptureResult run;
   run.outcome = static_cast<Outcome>(data[0] % 4);
   run.exit_status = data[1];
   run.out.assign(reinterpret_cast<const char*>(data) + 2, size - 2);

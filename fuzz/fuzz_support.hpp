@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "util/json.hpp"
-#include "util/text.hpp"
+#include "platform/json.hpp"
+#include "platform/text.hpp"
 
 namespace velmora::fuzz {
 

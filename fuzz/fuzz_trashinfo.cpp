@@ -6,10 +6,10 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "services/trash.hpp"
+#include "maintenance/trash.hpp"
 
 using namespace velmora;
-namespace trash = velmora::services::trash;
+namespace trash = velmora::maintenance::trash;
 
 namespace {
 

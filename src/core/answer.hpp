@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "util/json.hpp"
-#include "util/result.hpp"
+#include "platform/json.hpp"
+#include "platform/result.hpp"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "util/json.hpp"
+#include "platform/json.hpp"
 
 namespace velmora {
 namespace {

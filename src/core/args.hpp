@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "util/json.hpp"
-#include "util/result.hpp"
+#include "platform/json.hpp"
+#include "platform/result.hpp"
 
 namespace velmora {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "util/json.hpp"
-#include "util/result.hpp"
+#include "platform/json.hpp"
+#include "platform/result.hpp"
 
 namespace velmora::bridge {
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "commands/registry.hpp"
+#include "app/command_registry.hpp"
 #include "core/runtime.hpp"
 
 namespace velmora {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "util/tsan.hpp"
+#include "platform/tsan.hpp"
 
 namespace velmora::runtime {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "util/text.hpp"
+#include "platform/text.hpp"
 
 namespace velmora::serving {
 

@@ -11,7 +11,7 @@ struct ScannerState {
   std::shared_ptr<std::atomic<bool>> is_paused = std::make_shared<std::atomic<bool>>(false);
 };
 
-class MonitorState;  // services/monitor_state.hpp
+class MonitorState;  // monitoring/monitor_state.hpp
 std::shared_ptr<MonitorState> create_monitor_state();
 
 }  // namespace velmora

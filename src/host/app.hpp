@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "context.hpp"
+#include "app/context.hpp"
 #include "core/dispatch.hpp"
 #include "host/app_handle.hpp"
-#include "util/result.hpp"
+#include "platform/result.hpp"
 
 namespace velmora::host {
 

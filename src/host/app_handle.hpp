@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/result.hpp"
+#include "platform/result.hpp"
 
 namespace velmora::host {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/app_handle.hpp"
-#include "util/result.hpp"
+#include "platform/result.hpp"
 
 namespace velmora::host {
 

@@ -12,7 +12,7 @@
 #include "host/app.hpp"
 #include "host/downloads.hpp"
 #include "host/offline_filter.hpp"
-#include "util/json.hpp"
+#include "platform/json.hpp"
 
 namespace velmora::host {
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/answer.hpp"
-#include "util/json.hpp"
+#include "platform/json.hpp"
 
 namespace velmora::host {
 

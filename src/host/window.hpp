@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "context.hpp"
+#include "app/context.hpp"
 #include "host/app_handle.hpp"
 #include "host/webview.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "core/dispatch.hpp"
 #include "core/runtime.hpp"
-#include "util/json.hpp"
+#include "platform/json.hpp"
 
 using namespace velmora;
 

@@ -1,7 +1,7 @@
 // The application context as start-up builds it.
 #include <gtest/gtest.h>
 
-#include "context.hpp"
+#include "app/context.hpp"
 
 using namespace velmora;
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "context.hpp"
+#include "app/context.hpp"
 #include "core/serving.hpp"
 
 using namespace velmora;

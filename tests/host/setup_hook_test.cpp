@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib.hpp"
+#include "app/lifecycle.hpp"
 
 using namespace velmora;
 using namespace velmora::host;
@@ -91,7 +91,7 @@ using Log = std::vector<std::string>;
 
 TEST(SetupHook, CreatesQuitShowScanAndListsShowScanQuit) {
   FakeApp app;
-  ASSERT_TRUE(velmora_lib::setup_hook(app));
+  ASSERT_TRUE(velmora::app::setup_hook(app));
   EXPECT_EQ(app.log, (Log{"item quit 'Quit Velmora'", "item show 'Open Velmora'", "item scan 'Scan Storage'",
                           "menu show,scan,quit", "tray 'Velmora - System Utility'"}));
   EXPECT_TRUE(app.tray.on_menu_event);
@@ -101,14 +101,14 @@ TEST(SetupHook, CreatesQuitShowScanAndListsShowScanQuit) {
 TEST(SetupHook, AMissingTrayLibraryIsNotAnError) {
   FakeApp app;
   app.tray_fails = true;
-  EXPECT_TRUE(velmora_lib::setup_hook(app));
+  EXPECT_TRUE(velmora::app::setup_hook(app));
 }
 
 TEST(SetupHook, AnItemThatCannotBeMadeStopsTheHookWithItsError) {
   for (const std::string id : {"quit", "show", "scan"}) {
     FakeApp app;
     app.failing_item = id;
-    auto status = velmora_lib::setup_hook(app);
+    auto status = velmora::app::setup_hook(app);
     ASSERT_FALSE(status) << id;
     EXPECT_EQ(status.error(), "no item " + id);
     for (const auto& line : app.log) EXPECT_NE(line.rfind("tray", 0), 0u) << "no tray after a failure";
@@ -136,7 +136,7 @@ TEST(TrayMenu, EachItemDoesItsOwnThing) {
   for (const auto& c : cases) {
     FakeApp app;
     app.has_window = c.has_window;
-    velmora_lib::tray_menu_event_handler(app, MenuEvent{c.id});
+    velmora::app::tray_menu_event_handler(app, MenuEvent{c.id});
     EXPECT_EQ(app.log, c.expected) << "'" << c.id << "' window=" << c.has_window;
   }
 }
@@ -144,7 +144,7 @@ TEST(TrayMenu, EachItemDoesItsOwnThing) {
 TEST(TrayMenu, AFailedShowStillFocusesAndEmits) {
   FakeApp app;
   app.window.fail_show = true;
-  velmora_lib::tray_menu_event_handler(app, MenuEvent{"scan"});
+  velmora::app::tray_menu_event_handler(app, MenuEvent{"scan"});
   EXPECT_EQ(app.log, (Log{"show", "focus", "emit navigate-to \"storage\""}));
 }
 
@@ -173,13 +173,13 @@ TEST(TrayIcon, OnlyALeftButtonReleaseShowsTheWindow) {
     event.kind = cases[i].kind;
     event.button = cases[i].button;
     event.button_state = cases[i].state;
-    velmora_lib::tray_icon_event_handler(tray, event);
+    velmora::app::tray_icon_event_handler(tray, event);
     EXPECT_EQ(app.log, (cases[i].shows ? Log{"show", "focus"} : Log{})) << "case " << i;
   }
   FakeApp without_window;
   without_window.has_window = false;
   FakeTray tray(without_window);
-  velmora_lib::tray_icon_event_handler(tray, TrayEvent{});
+  velmora::app::tray_icon_event_handler(tray, TrayEvent{});
   EXPECT_TRUE(without_window.log.empty());
 }
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "services/leftovers.hpp"
+#include "maintenance/leftovers.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
@@ -127,9 +127,9 @@ TEST_F(Leftovers, FilterKeepsMatchingNamesOnly) {
 
 TEST(LeftoverScan, NoHomeGivesNothingAndSkipsTheApplicationScan) {
   bool scanned = false;
-  auto list = services::apps::scan_application_leftovers(std::nullopt, std::nullopt, [&] {
+  auto list = maintenance::apps::scan_application_leftovers(std::nullopt, std::nullopt, [&] {
     scanned = true;
-    return std::vector<models::InstalledApp>{};
+    return std::vector<maintenance::InstalledApp>{};
   });
   EXPECT_TRUE(list.empty());
   EXPECT_FALSE(scanned);
@@ -140,8 +140,8 @@ TEST(LeftoverScan, InstalledMeansTheWholeNameOrIdInAnyCase) {
   for (const char* name : {"Code", "code.desktop", "Keep", "firefox", "Studio"}) {
     fx.write_size(std::string("home/.config/") + name + "/a", 2);
   }
-  auto list = services::apps::scan_application_leftovers(std::nullopt, fx / "home", [] {
-    std::vector<models::InstalledApp> apps(2);
+  auto list = maintenance::apps::scan_application_leftovers(std::nullopt, fx / "home", [] {
+    std::vector<maintenance::InstalledApp> apps(2);
     apps[0].id = "com.visualstudio.code";
     apps[0].name = "Visual Studio Code";
     apps[1].id = "KEEP";

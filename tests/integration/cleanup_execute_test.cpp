@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "services/cleanup.hpp"
+#include "maintenance/cleanup.hpp"
 #include "support/files.hpp"
 #include "support/fixture.hpp"
 
@@ -96,7 +96,7 @@ TEST(CleanupExecution, NulBytesAndDotDotNeverReachAnotherFile) {
   // "home/keep\0junk" would be "home/keep" to the system.
   std::string nul_path = fx / "home/keep";
   nul_path += std::string("\0junk", 5);
-  auto result = velmora::services::cleanup::execute_safe_cleanup({nul_path}, false);
+  auto result = velmora::maintenance::cleanup::execute_safe_cleanup({nul_path}, false);
   ASSERT_EQ(result.errors.size(), 1u);
   EXPECT_EQ(result.errors[0], "Skipped '" + nul_path + "': Path contains a NUL byte");
   EXPECT_TRUE(exists_nofollow(fx / "home/keep"));

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "services/cleanup.hpp"
+#include "maintenance/cleanup.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora::test;
-namespace cleanup = velmora::services::cleanup;
+namespace cleanup = velmora::maintenance::cleanup;
 using velmora::Json;
 
 namespace {
@@ -45,13 +45,13 @@ std::vector<std::string> listing_order(const std::string& dir, const std::vector
   return names;
 }
 
-const velmora::models::CleanupCategory* find(const velmora::models::CleanupScanResult& r, const std::string& id) {
+const velmora::maintenance::CleanupCategory* find(const velmora::maintenance::CleanupScanResult& r, const std::string& id) {
   for (const auto& c : r.categories)
     if (c.id == id) return &c;
   return nullptr;
 }
 
-std::vector<std::string> item_names(const velmora::models::CleanupCategory* c) {
+std::vector<std::string> item_names(const velmora::maintenance::CleanupCategory* c) {
   std::vector<std::string> names;
   if (c)
     for (const auto& i : c->items) names.push_back(i.name);

@@ -10,14 +10,14 @@
 #include <thread>
 
 #include "core/dispatch.hpp"
-#include "services/scanner.hpp"
+#include "storage/scanner.hpp"
 #include "support/fixture.hpp"
-#include "util/json.hpp"
+#include "platform/json.hpp"
 
 using namespace velmora;
 using velmora::test::FixtureDir;
 using velmora::test::invoke;
-namespace scanner = velmora::services::scanner;
+namespace scanner = velmora::storage::scanner;
 
 namespace {
 
@@ -240,7 +240,7 @@ TEST(DeepScan, ParallelAnswersAsTheSequentialWalk) {
   FixtureDir fx;
   build_mixed_tree(fx, "tree", 7);
   auto state = std::make_shared<ScannerState>();
-  const std::vector<models::storage::ScanOptions> option_sets = {
+  const std::vector<storage::ScanOptions> option_sets = {
       {fx / "tree", std::nullopt, false, {}},
       {fx / "tree", std::nullopt, true, {}},
       {fx / "tree", 2, true, {}},
@@ -252,8 +252,8 @@ TEST(DeepScan, ParallelAnswersAsTheSequentialWalk) {
     for (int run = 0; run < 3; ++run) {
       auto par = scanner::perform_deep_scan({}, options, state, scanner::Engine::parallel);
       ASSERT_TRUE(par.ok()) << par.error();
-      EXPECT_EQ(dump_json(without_duration(models::storage::to_json(*par))),
-                dump_json(without_duration(models::storage::to_json(*seq))))
+      EXPECT_EQ(dump_json(without_duration(storage::to_json(*par))),
+                dump_json(without_duration(storage::to_json(*seq))))
           << options.target_path << " hidden=" << options.scan_hidden;
     }
   }
@@ -268,7 +268,7 @@ TEST(DeepScan, PauseHoldsEventsBackAndCancelWhilePausedStops) {
     EventLog log;
     auto sink = log.sink();
     std::atomic<bool> done{false};
-    std::optional<Result<models::storage::StorageScanResult>> result;
+    std::optional<Result<storage::StorageScanResult>> result;
     std::thread worker([&] {
       result.emplace(scanner::perform_deep_scan(sink, {fx / "t", std::nullopt, false, {}}, state, engine));
       done = true;
@@ -291,7 +291,7 @@ TEST(DeepScan, ResumeAfterPauseFinishes) {
   state->is_paused->store(true);
   EventLog log;
   auto sink = log.sink();
-  std::optional<Result<models::storage::StorageScanResult>> result;
+  std::optional<Result<storage::StorageScanResult>> result;
   std::thread worker([&] { result.emplace(scanner::perform_deep_scan(sink, {fx / "t", std::nullopt, false, {}}, state)); });
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_EQ(log.size(), 0u);

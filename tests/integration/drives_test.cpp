@@ -1,12 +1,12 @@
 // Disks from a fixture /proc and /sys, and the two drive commands on this machine.
 #include <gtest/gtest.h>
 
-#include "services/mounts.hpp"
-#include "util/json.hpp"
+#include "storage/mounts.hpp"
+#include "platform/json.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
-using namespace velmora::services::mounts;
+using namespace velmora::storage::mounts;
 using velmora::test::FixtureDir;
 using velmora::test::invoke;
 

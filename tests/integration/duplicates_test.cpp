@@ -13,8 +13,8 @@
 
 #include "core/dispatch.hpp"
 #include "core/runtime.hpp"
-#include "services/duplicates.hpp"
-#include "services/walker.hpp"
+#include "storage/duplicates.hpp"
+#include "storage/walker.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
@@ -42,9 +42,9 @@ std::string with_byte_changed(std::string s, size_t at) {
 // Regular files below `root` in the order the walk meets them, relative to root.
 std::vector<std::string> walk_order(const std::string& root) {
   std::vector<std::string> out;
-  services::walker::Walker w(root, {.min_depth = 1});
+  storage::walker::Walker w(root, {.min_depth = 1});
   while (const auto* e = w.next()) {
-    if (!e->is_error() && e->type() == services::walker::Type::regular) out.push_back(e->path().substr(root.size() + 1));
+    if (!e->is_error() && e->type() == storage::walker::Type::regular) out.push_back(e->path().substr(root.size() + 1));
   }
   return out;
 }
@@ -165,7 +165,7 @@ TEST(FindDuplicates, OneFileReachedUnderTwoPathsIsNotItsOwnDuplicate) {
   fx.write_size("a", 4000);
   fx.write_size("b", 4000);
   fx.write_size("c", 4000);
-  using services::hashing::SizedFile;
+  using storage::hashing::SizedFile;
   struct Case {
     std::vector<SizedFile> files;
     std::vector<std::vector<size_t>> expected;
@@ -178,7 +178,7 @@ TEST(FindDuplicates, OneFileReachedUnderTwoPathsIsNotItsOwnDuplicate) {
   };
   for (const Case& c : cases) {
     std::vector<std::vector<size_t>> got;
-    for (const auto& g : services::hashing::group_identical_files(c.files)) got.push_back(g.members);
+    for (const auto& g : storage::hashing::group_identical_files(c.files)) got.push_back(g.members);
     EXPECT_EQ(got, c.expected) << (&c - cases.data());
   }
 }
@@ -292,11 +292,11 @@ TEST(FindDuplicates, SearchStopsWhenItsFlagIsSet) {
   fx.write_size("a", 2000);
   fx.write_size("b", 2000);
   auto cancel = std::make_shared<std::atomic<bool>>(true);
-  auto r = services::hashing::find_duplicate_files(fx.path(), 1024, cancel);
+  auto r = storage::hashing::find_duplicate_files(fx.path(), 1024, cancel);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Duplicate search was cancelled.");
   cancel->store(false);
-  r = services::hashing::find_duplicate_files(fx.path(), 1024, cancel);
+  r = storage::hashing::find_duplicate_files(fx.path(), 1024, cancel);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->size(), 1u);
 }

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "hostile_harness.hpp"
-#include "services/hashing.hpp"
+#include "storage/hashing.hpp"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -363,7 +363,7 @@ TEST_F(FaultInjection, AFileGrowingWhileHashedIsReadOnlyToItsSizeWhenOpened) {
   const std::string content(100000, 'g');
   write_file(a, content);
   write_file(b, content);
-  const std::string expected = *services::hashing::calculate_full_hash(b);
+  const std::string expected = *storage::hashing::calculate_full_hash(b);
 
   // One file alone, and two read side by side; each time the file starts growing (by 1 GiB
   // sparse steps up to 1 TiB) as soon as it is opened.
@@ -372,11 +372,11 @@ TEST_F(FaultInjection, AFileGrowingWhileHashedIsReadOnlyToItsSizeWhenOpened) {
     Grower grower(a, off_t(1) << 30, off_t(1) << 40);
     auto job = std::async(std::launch::async, [&] {
       if (!together) {
-        auto r = services::hashing::calculate_full_hash(a);
+        auto r = storage::hashing::calculate_full_hash(a);
         return r ? *r : std::string("error: ") + r.error();
       }
       std::vector<const std::string*> paths = {&a, &b};
-      return services::hashing::full_hashes_together(paths, false)[0];
+      return storage::hashing::full_hashes_together(paths, false)[0];
     });
     // A reader that followed the growth would read a terabyte of zeros: the guard ends it.
     bool finished = job.wait_for(std::chrono::seconds(120)) == std::future_status::ready;

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "services/anchored_path.hpp"
-#include "services/filesystem.hpp"
-#include "services/walker.hpp"
+#include "platform/anchored_path.hpp"
+#include "storage/filesystem.hpp"
+#include "storage/walker.hpp"
 #include "support/fixture.hpp"
-#include "util/json.hpp"
+#include "platform/json.hpp"
 
 using namespace velmora;
-namespace fsys = velmora::services::filesystem;
-namespace walker = velmora::services::walker;
+namespace fsys = velmora::storage::filesystem;
+namespace walker = velmora::storage::walker;
 using velmora::test::FixtureDir;
 
 namespace {
@@ -255,14 +255,14 @@ TEST(MoveToTrash, ExistenceGateAndTrashDirectory) {
   ScopedEnv home("HOME", fx / "home");
   ScopedEnv data("XDG_DATA_HOME", fx / "data");  // the trash view's rule: $XDG_DATA_HOME/Trash
 
-  EXPECT_EQ(verdict(services::trash::move_to_trash(fx / "home/missing.txt")),
+  EXPECT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home/missing.txt")),
             "Path does not exist: " + (fx / "home/missing.txt"));
   fx.symlink("nowhere", "home/dangling");
-  EXPECT_EQ(verdict(services::trash::move_to_trash(fx / "home/dangling")),
+  EXPECT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home/dangling")),
             "Path does not exist: " + (fx / "home/dangling"));
-  EXPECT_EQ(verdict(services::trash::move_to_trash(fx / "home")), "Cannot delete user home directory itself");
+  EXPECT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home")), "Cannot delete user home directory itself");
 
-  ASSERT_EQ(verdict(services::trash::move_to_trash(fx / "home/doc.txt")), "ok");
+  ASSERT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home/doc.txt")), "ok");
   EXPECT_FALSE(std::filesystem::exists(fx / "home/doc.txt"));
   EXPECT_TRUE(std::filesystem::exists(fx / "data/Trash/files/doc.txt"));
   EXPECT_TRUE(std::filesystem::exists(fx / "data/Trash/info/doc.txt.trashinfo"));
@@ -290,12 +290,12 @@ TEST(MoveToTrash, RecordsAreExclusiveAndNamesDoNotCollide) {
   const std::string trash = fx / "home/.local/share/Trash";
   for (int i = 0; i < 3; ++i) {
     fx.write("home/a.tar.gz", "copy " + std::to_string(i));
-    ASSERT_EQ(verdict(services::trash::move_to_trash(fx / "home/a.tar.gz")), "ok");
+    ASSERT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home/a.tar.gz")), "ok");
   }
   // A record left without its entry still holds its name.
   fx.write("home/.local/share/Trash/info/b.txt.trashinfo", "[Trash Info]\nPath=/x/b.txt\n");
   fx.write("home/b.txt", "b");
-  ASSERT_EQ(verdict(services::trash::move_to_trash(fx / "home/b.txt")), "ok");
+  ASSERT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home/b.txt")), "ok");
   for (const char* name : {"a.tar.gz", "a.2.tar.gz", "a.3.tar.gz", "b.2.txt"}) {
     EXPECT_TRUE(std::filesystem::exists(trash + "/files/" + name)) << name;
     EXPECT_TRUE(std::filesystem::exists(trash + "/info/" + std::string(name) + ".trashinfo")) << name;
@@ -305,7 +305,7 @@ TEST(MoveToTrash, RecordsAreExclusiveAndNamesDoNotCollide) {
   EXPECT_EQ(record.rfind("[Trash Info]\nPath=" + (fx / "home/a.tar.gz") + "\nDeletionDate=", 0), 0u) << record;
   // Bytes outside the plain set are escaped, so the restore finds the place again.
   fx.write("home/sp ace%.txt", "s");
-  ASSERT_EQ(verdict(services::trash::move_to_trash(fx / "home/sp ace%.txt")), "ok");
+  ASSERT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home/sp ace%.txt")), "ok");
   std::ifstream in2(trash + "/info/sp ace%.txt.trashinfo");
   std::string record2((std::istreambuf_iterator<char>(in2)), {});
   EXPECT_NE(record2.find("/sp%20ace%25.txt\n"), std::string::npos) << record2;
@@ -345,7 +345,7 @@ TEST(SafePathGate, UnresolvablePathsAreRefusedClearly) {
 }
 
 TEST(AnchoredPath, ResolvesOnTheRealTree) {
-  namespace anchored = velmora::services::anchored;
+  namespace anchored = velmora::platform::anchored;
   FixtureDir fx;
   fx.write("real/sub/file", "x");
   fx.write("victim", "namesake");
@@ -375,9 +375,9 @@ TEST(AnchoredPath, ResolvesOnTheRealTree) {
       {"relative", false, "", false},
   };
   for (const auto& c : cases) {
-    anchored::Options opts;
+    platform::anchored::Options opts;
     opts.follow_final = c.follow;
-    auto r = anchored::resolve(c.path, opts);
+    auto r = platform::anchored::resolve(c.path, opts);
     if (c.canonical.empty()) {
       EXPECT_FALSE(r.ok()) << c.path;
       continue;
@@ -388,16 +388,16 @@ TEST(AnchoredPath, ResolvesOnTheRealTree) {
     if (r->exists() && !r->name.empty()) EXPECT_TRUE(r->still_same()) << c.path;
   }
   // The ancestors are the directories the walk really passed, "/" first.
-  auto deep = anchored::resolve(fx / "lnk/file");
+  auto deep = platform::anchored::resolve(fx / "lnk/file");
   ASSERT_TRUE(deep.ok());
   struct stat sub {};
   ASSERT_EQ(stat((fx / "real/sub").c_str(), &sub), 0);
-  EXPECT_EQ(deep->ancestors.back(), anchored::identity_of(sub));
+  EXPECT_EQ(deep->ancestors.back(), platform::anchored::identity_of(sub));
   EXPECT_EQ(deep->ancestors.size(), static_cast<size_t>(std::count(deep->canonical.begin(), deep->canonical.end(), '/')));
   // A missing parent is created on request, and the object is then where it was asked for.
-  anchored::Options create;
+  platform::anchored::Options create;
   create.create_missing = true;
-  auto made = anchored::resolve(fx / "new/a/b/leaf", create);
+  auto made = platform::anchored::resolve(fx / "new/a/b/leaf", create);
   ASSERT_TRUE(made.ok());
   EXPECT_FALSE(made->exists());
   EXPECT_TRUE(std::filesystem::is_directory(fx / "new/a/b"));

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "services/hashing.hpp"
+#include "storage/hashing.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
-using namespace velmora::services::hashing;
+using namespace velmora::storage::hashing;
 using velmora::test::FixtureDir;
 
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "services/health.hpp"
+#include "health/reports.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
@@ -58,7 +58,7 @@ TEST_F(HealthCommands, SystemInfo) {
                                       "session_type", "default_shell", "platform"}));
   EXPECT_EQ(j["desktop_environment"], "FixtureDesk");
   EXPECT_EQ(j["default_shell"], "/bin/fish");
-  EXPECT_EQ(j["uptime_readable"], services::health::uptime_text(j["uptime_secs"].get<uint64_t>()));
+  EXPECT_EQ(j["uptime_readable"], health::uptime_text(j["uptime_secs"].get<uint64_t>()));
 }
 
 TEST_F(HealthCommands, HardwareInfoUsesLspciFromPath) {
@@ -81,7 +81,7 @@ TEST_F(HealthCommands, StorageHealthRunsSmartctlOnBlockDevicesOnly) {
   bool any = false;
   for (const auto& d : j["devices"]) {
     std::string name = d["device_name"];
-    if (services::health::is_block_device(name)) {
+    if (health::is_block_device(name)) {
       EXPECT_EQ(d["smart_status"], "Passed") << name;
       expected_log += "-H /dev/" + name + "\n";
       any = true;

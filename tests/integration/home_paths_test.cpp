@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/fixture.hpp"
-#include "util/text.hpp"
+#include "platform/text.hpp"
 
 using namespace velmora;
 using namespace velmora::test;

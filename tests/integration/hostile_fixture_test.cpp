@@ -19,7 +19,7 @@
 
 #include "hostile_harness.hpp"
 #include "support/files.hpp"
-#include "util/text.hpp"
+#include "platform/text.hpp"
 
 using namespace velmora;
 using namespace velmora::test;

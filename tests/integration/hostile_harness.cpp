@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "core/runtime.hpp"
-#include "util/text.hpp"
+#include "platform/text.hpp"
 
 namespace velmora::test {
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 
 #include "core/dispatch.hpp"
 #include "support/fixture.hpp"
-#include "util/json.hpp"
+#include "platform/json.hpp"
 
 namespace velmora::test {
 

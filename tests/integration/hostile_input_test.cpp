@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "hostile_harness.hpp"
-#include "util/text.hpp"
+#include "platform/text.hpp"
 
 using namespace velmora;
 using namespace velmora::test;

@@ -5,14 +5,14 @@
 
 #include <filesystem>
 
-#include "services/apps.hpp"
+#include "maintenance/applications.hpp"
 #include "support/fixture.hpp"
-#include "util/text.hpp"
+#include "platform/text.hpp"
 
 using namespace velmora;
 using namespace velmora::test;
 namespace fs = std::filesystem;
-namespace apps = velmora::services::apps;
+namespace apps = velmora::maintenance::apps;
 
 namespace {
 
@@ -28,7 +28,7 @@ const Json* find_id(const Json& list, const std::string& id) {
   return nullptr;
 }
 
-std::vector<std::string> ids(const std::vector<models::InstalledApp>& list) {
+std::vector<std::string> ids(const std::vector<maintenance::InstalledApp>& list) {
   std::vector<std::string> out;
   for (const auto& app : list) out.push_back(app.id);
   return out;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "services/walker.hpp"
+#include "storage/walker.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
@@ -104,7 +104,7 @@ TEST(LargeFiles, LimitsMinimumAndTies) {
   sized(fx, "e", 0);
   // Walk order decides among equal sizes.
   std::vector<std::string> walk;
-  services::walker::Walker w(fx.path(), {.min_depth = 1});
+  storage::walker::Walker w(fx.path(), {.min_depth = 1});
   while (const auto* e = w.next()) {
     if (!e->is_error() && e->name() != "a" && e->name() != "e") walk.emplace_back(e->name());
   }
@@ -175,7 +175,7 @@ TEST(LargeFolders, EqualSizesKeepReadOrderAndDefaultIsHome) {
   for (const char* d : {"d1", "d2", "d3", "d4", "d5", "d6"}) sized(fx, std::string("home/") + d + "/f", 64);
   sized(fx, "home/d7/f", 65);
   std::vector<std::string> read_order = {"d7"};
-  services::walker::Walker w(fx / "home", {.min_depth = 1, .max_depth = 1});
+  storage::walker::Walker w(fx / "home", {.min_depth = 1, .max_depth = 1});
   while (const auto* e = w.next()) {
     if (!e->is_error() && e->name() != "d7") read_order.emplace_back(e->name());
   }

@@ -15,8 +15,8 @@
 
 #include "core/runtime.hpp"
 #include "hostile_harness.hpp"
-#include "services/monitor_state.hpp"
-#include "services/monitoring.hpp"
+#include "monitoring/monitor_state.hpp"
+#include "monitoring/live_figures.hpp"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -79,10 +79,10 @@ TEST_F(SharedState, MonitorStateReadFromSeveralThreads) {
     readers.emplace_back([&, t] {
       for (int i = 0; i < 5; ++i) {
         switch ((t + i) % 4) {
-          case 0: services::monitoring::get_cpu_info(state); break;
-          case 1: services::monitoring::get_memory_info(state); break;
-          case 2: services::monitoring::get_network_info(state); break;
-          case 3: services::monitoring::get_all_processes(state); break;
+          case 0: monitoring::get_cpu_info(state); break;
+          case 1: monitoring::get_memory_info(state); break;
+          case 2: monitoring::get_network_info(state); break;
+          case 3: monitoring::get_all_processes(state); break;
         }
         ++answers;
       }

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "services/monitoring.hpp"
+#include "monitoring/live_figures.hpp"
 #include "support/fixture.hpp"
 
 extern char** environ;
@@ -179,7 +179,7 @@ TEST(KillProcess, AnotherUsersProcessIsNotSignalled) {
   if (helper == 0) {
     close(pipe_fds[0]);
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-    auto status = services::monitoring::terminate_process(static_cast<uint32_t>(target), true);
+    auto status = monitoring::terminate_process(static_cast<uint32_t>(target), true);
     std::string text = status ? "ok" : status.error();
     (void)!write(pipe_fds[1], text.data(), text.size());
     _exit(0);

@@ -10,12 +10,12 @@
 #include <sstream>
 #include <thread>
 
-#include "services/opener.hpp"
+#include "storage/opener.hpp"
 #include "support/files.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
-using namespace velmora::services::filesystem;
+using namespace velmora::storage::filesystem;
 using velmora::test::FixtureDir;
 using velmora::test::eventually;
 using velmora::test::read_file;

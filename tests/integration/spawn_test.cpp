@@ -10,12 +10,12 @@
 #include <sstream>
 #include <thread>
 
-#include "services/spawn.hpp"
+#include "platform/spawn.hpp"
 #include "support/files.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
-using namespace velmora::services::spawn;
+using namespace velmora::platform::spawn;
 using velmora::test::FixtureDir;
 using velmora::test::eventually;
 using velmora::test::read_file;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "services/startup.hpp"
+#include "maintenance/autostart.hpp"
 #include "support/files.hpp"
 #include "support/fixture.hpp"
 
@@ -186,9 +186,9 @@ TEST(AutostartListing, SortsByLowerCaseNameUserBeforeSystem) {
   fx.write("user/same.desktop", "Name=Same\nExec=user\n");
   fx.write("system/Alpha.desktop", "Exec=a\n");
   fx.write("system/same.desktop", "Name=same\nExec=system\n");
-  services::startup::AutostartFolders folders{fx / "user", fx / "system"};
+  maintenance::autostart::AutostartFolders folders{fx / "user", fx / "system"};
   std::vector<std::string> order;
-  for (const auto& item : services::startup::get_startup_items(folders)) {
+  for (const auto& item : maintenance::autostart::get_startup_items(folders)) {
     order.push_back(item.name + ":" + item.exec + ":" + item.source_type + ":" +
                     (item.is_editable ? "editable" : "fixed"));
   }
@@ -198,7 +198,7 @@ TEST(AutostartListing, SortsByLowerCaseNameUserBeforeSystem) {
 
   // Without a home directory only the system folder is read.
   folders.user.reset();
-  EXPECT_EQ(services::startup::get_startup_items(folders).size(), 2u);
+  EXPECT_EQ(maintenance::autostart::get_startup_items(folders).size(), 2u);
 }
 
 }  // namespace

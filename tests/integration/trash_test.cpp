@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "services/trash.hpp"
+#include "maintenance/trash.hpp"
 #include "support/files.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora::test;
 using velmora::Json;
-namespace trash = velmora::services::trash;
+namespace trash = velmora::maintenance::trash;
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(TrashOverview, NoTrashAtAll) {
   FixtureDir fx;
   auto dirs = trash::trash_dirs_at(fx / "nothing/Trash");
   auto overview = trash::get_trash_overview(dirs);
-  EXPECT_EQ(velmora::models::to_json(overview).dump(),
+  EXPECT_EQ(velmora::maintenance::to_json(overview).dump(),
             R"({"total_bytes":0,"total_readable":"0 B","file_count":0,"items":[]})");
   EXPECT_EQ(trash::empty_all_trash(dirs), 0u);
   EXPECT_EQ(trash::restore_item_from_trash(dirs, "a").error(), "Trashed item 'a' does not exist");

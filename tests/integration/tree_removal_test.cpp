@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "services/tree_removal.hpp"
+#include "storage/tree_removal.hpp"
 #include "support/fixture.hpp"
 
-using namespace velmora::services::filesystem;
+using namespace velmora::storage::filesystem;
 using velmora::test::FixtureDir;
 
 namespace {

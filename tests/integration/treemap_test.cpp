@@ -3,14 +3,14 @@
 
 #include <filesystem>
 
-#include "services/scanner.hpp"
+#include "storage/scanner.hpp"
 #include "support/fixture.hpp"
-#include "util/json.hpp"
+#include "platform/json.hpp"
 
 using namespace velmora;
 using velmora::test::FixtureDir;
 using velmora::test::invoke;
-namespace scanner = velmora::services::scanner;
+namespace scanner = velmora::storage::scanner;
 
 namespace {
 
@@ -131,6 +131,6 @@ TEST(Treemap, ParallelAnswersAsTheSequentialRecursion) {
     auto seq = scanner::get_treemap_data_task(fx / "t", depth, scanner::Engine::sequential);
     auto par = scanner::get_treemap_data_task(fx / "t", depth, scanner::Engine::parallel);
     ASSERT_TRUE(seq.ok() && par.ok());
-    EXPECT_EQ(dump_json(models::file::to_json(*par)), dump_json(models::file::to_json(*seq))) << depth;
+    EXPECT_EQ(dump_json(storage::to_json(*par)), dump_json(storage::to_json(*seq))) << depth;
   }
 }

@@ -15,19 +15,19 @@
 #include <vector>
 
 #include "core/states.hpp"
-#include "models/file.hpp"
-#include "services/duplicates.hpp"
-#include "services/finders.hpp"
-#include "services/scanner.hpp"
+#include "storage/records_files.hpp"
+#include "storage/duplicates.hpp"
+#include "storage/finders.hpp"
+#include "storage/scanner.hpp"
 #include "support/fixture.hpp"
 #include "support/sequential_walks.hpp"
-#include "util/json.hpp"
+#include "platform/json.hpp"
 
 using namespace velmora;
 using velmora::test::FixtureDir;
-namespace finders = velmora::services::finders;
-namespace hashing = velmora::services::hashing;
-namespace scanner = velmora::services::scanner;
+namespace finders = velmora::storage::finders;
+namespace hashing = velmora::storage::hashing;
+namespace scanner = velmora::storage::scanner;
 
 namespace {
 
@@ -66,7 +66,7 @@ void build_tie_tree(const FixtureDir& fx, const std::string& root, unsigned seed
 template <class T>
 std::string as_json(const std::vector<T>& records) {
   Json out = Json::array();
-  for (const T& r : records) out.push_back(models::file::to_json(r));
+  for (const T& r : records) out.push_back(storage::to_json(r));
   return dump_json(out);
 }
 

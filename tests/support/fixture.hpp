@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "util/json.hpp"
+#include "platform/json.hpp"
 
 namespace velmora::test {
 

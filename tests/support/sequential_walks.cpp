@@ -8,20 +8,20 @@
 #include <queue>
 #include <string_view>
 
-#include "services/filesystem.hpp"
-#include "services/finders.hpp"
-#include "services/walker.hpp"
-#include "util/text.hpp"
+#include "storage/filesystem.hpp"
+#include "storage/finders.hpp"
+#include "storage/walker.hpp"
+#include "platform/text.hpp"
 
 namespace velmora::test {
 namespace {
 
-using models::file::LargeFileItem;
-using models::file::LargeFolderItem;
-using services::walker::Entry;
-using services::walker::Type;
-using services::walker::Walker;
-namespace filesystem = services::filesystem;
+using storage::LargeFileItem;
+using storage::LargeFolderItem;
+using storage::walker::Entry;
+using storage::walker::Type;
+using storage::walker::Walker;
+namespace filesystem = storage::filesystem;
 
 std::string_view last_component(std::string_view path) {
   std::string_view p = path;
@@ -38,7 +38,7 @@ std::string_view extension_of(std::string_view name) {
   return text::is_valid_utf8(ext) ? ext : std::string_view{};
 }
 
-bool is_trash(const services::finders::TrashFolder& trash, const Entry& e) {
+bool is_trash(const storage::finders::TrashFolder& trash, const Entry& e) {
   if (!trash.known || e.depth() == 0 || e.type() != Type::directory) return false;
   const struct statx* st = e.stat();
   return st && makedev(st->stx_dev_major, st->stx_dev_minor) == trash.dev && st->stx_ino == trash.ino;
@@ -57,7 +57,7 @@ struct Ahead {
 
 std::vector<LargeFileItem> sequential_large_files(const std::string& target, uint64_t min_size, uint64_t limit) {
   if (limit == 0 || text::contains_nul(target)) return {};
-  const auto trash = services::finders::TrashFolder::of_user();
+  const auto trash = storage::finders::TrashFolder::of_user();
   std::priority_queue<Found, std::vector<Found>, Ahead> best;
   uint64_t seq = 0;
   Walker walk(target);
@@ -83,8 +83,8 @@ std::vector<LargeFileItem> sequential_large_files(const std::string& target, uin
     item.name = std::string(e->depth() == 0 ? last_component(item.path) : e->name());
     item.size = size;
     if ((st->stx_mask & STATX_MTIME) && st->stx_mtime.tv_sec >= 0) item.modified = st->stx_mtime.tv_sec;
-    item.category = std::string(filesystem::get_file_category(extension_of(item.name), false));
-    item.readable_size = filesystem::format_bytes(size);
+    item.category = std::string(storage::filesystem::get_file_category(extension_of(item.name), false));
+    item.readable_size = storage::filesystem::format_bytes(size);
     best.push(Found{size, order, std::move(item)});
     if (best.size() > limit) best.pop();
   }
@@ -111,11 +111,11 @@ std::vector<LargeFolderItem> sequential_large_folders(const std::string& target,
     LargeFolderItem item;
     item.path = e->path();
     item.name = std::string(e->name());
-    filesystem::DirTotal t = filesystem::get_dir_size_and_count(item.path);
+    storage::filesystem::DirTotal t = storage::filesystem::get_dir_size_and_count(item.path);
     item.size = t.bytes;
     item.file_count = t.files;
     item.folder_count = t.dirs;
-    item.readable_size = filesystem::format_bytes(t.bytes);
+    item.readable_size = storage::filesystem::format_bytes(t.bytes);
     folders.push_back(std::move(item));
   }
   std::stable_sort(folders.begin(), folders.end(),
@@ -124,9 +124,9 @@ std::vector<LargeFolderItem> sequential_large_folders(const std::string& target,
   return folders;
 }
 
-std::vector<services::hashing::SizedFile> sequential_sized_files(const std::string& root, uint64_t min_size) {
-  const auto trash = services::finders::TrashFolder::of_user();
-  std::vector<services::hashing::SizedFile> files;
+std::vector<storage::hashing::SizedFile> sequential_sized_files(const std::string& root, uint64_t min_size) {
+  const auto trash = storage::finders::TrashFolder::of_user();
+  std::vector<storage::hashing::SizedFile> files;
   Walker walk(root);
   while (const Entry* e = walk.next()) {
     if (e->is_error()) continue;
@@ -140,7 +140,7 @@ std::vector<services::hashing::SizedFile> sequential_sized_files(const std::stri
     uint64_t size = st->stx_size;
     if (size == 0 || size < min_size) continue;
     uint64_t dev = (static_cast<uint64_t>(st->stx_dev_major) << 32) | st->stx_dev_minor;
-    files.push_back(services::hashing::SizedFile{e->path(), size, dev, st->stx_ino});
+    files.push_back(storage::hashing::SizedFile{e->path(), size, dev, st->stx_ino});
   }
   return files;
 }

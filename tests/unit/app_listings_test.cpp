@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "services/apps.hpp"
+#include "maintenance/applications.hpp"
 
-namespace apps = velmora::services::apps;
-using velmora::models::InstalledApp;
+namespace apps = velmora::maintenance::apps;
+using velmora::maintenance::InstalledApp;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "services/desktop_entry.hpp"
+#include "maintenance/desktop_entry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace de = velmora::services::desktop_entry;
+namespace de = velmora::maintenance::desktop_entry;
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <map>
 #include <sstream>
 
-#include "models/health.hpp"
-#include "models/system.hpp"
-#include "services/health.hpp"
+#include "health/records_drives.hpp"
+#include "health/records.hpp"
+#include "health/reports.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
 using namespace std::chrono_literals;
 using velmora::test::FixtureDir;
 namespace fs = std::filesystem;
-namespace health = velmora::services::health;
+namespace health = velmora::health;
 
 namespace {
 
@@ -39,7 +39,7 @@ class Reports : public ::testing::Test {
   void SetUp() override {
     fx.mkdir("root");
     fx.mkdir("bin");
-    sources.system = services::procfs::SystemSource::at(fx / "root");
+    sources.system = monitoring::procfs::SystemSource::at(fx / "root");
     sources.search_path = fx / "bin";
     sources.program_deadline = 5s;
     sources.env = [this](const char* name) -> std::optional<std::string> {
@@ -47,7 +47,7 @@ class Reports : public ::testing::Test {
       if (it == env.end()) return std::nullopt;
       return it->second;
     };
-    sources.list_disks = [] { return std::vector<services::mounts::Disk>{}; };
+    sources.list_disks = [] { return std::vector<storage::mounts::Disk>{}; };
     sources.is_block_device = [](const std::string&) { return true; };
   }
 
@@ -72,7 +72,7 @@ class Reports : public ::testing::Test {
 
   void disks(std::vector<std::string> names) {
     sources.list_disks = [names] {
-      std::vector<services::mounts::Disk> out;
+      std::vector<storage::mounts::Disk> out;
       for (const auto& n : names) out.push_back({n, "/mnt", "ext4", 1073741824, 1, false});
       return out;
     };
@@ -296,7 +296,7 @@ TEST_F(Reports, BatteryTrees) {
     FixtureDir tree;
     for (const auto& [rel, content] : c.files) tree.write("sys/class/power_supply/" + rel, content);
     health::HealthSources s = sources;
-    s.system = services::procfs::SystemSource::at(tree.path());
+    s.system = monitoring::procfs::SystemSource::at(tree.path());
     auto battery = health::scan_battery_info(s);
     if (c.expected == "null-health") {
       ASSERT_TRUE(battery) << c.what;
@@ -415,7 +415,7 @@ TEST_F(Reports, DriveTemperatureRules) {
       tree.write(dir + "name", c.sensors[i].name + "\n");
       if (c.sensors[i].input) tree.write(dir + "temp1_input", *c.sensors[i].input + "\n");
     }
-    EXPECT_EQ(health::drive_temperature(services::procfs::SystemSource::at(tree.path()), c.device), c.celsius)
+    EXPECT_EQ(health::drive_temperature(monitoring::procfs::SystemSource::at(tree.path()), c.device), c.celsius)
         << c.what;
   }
 }

@@ -1,10 +1,10 @@
 // The path and name rules of directory listings.
 #include <gtest/gtest.h>
 
-#include "services/listing.hpp"
+#include "storage/listing.hpp"
 
-using namespace velmora::services::filesystem;
-using velmora::models::file::FileItem;
+using namespace velmora::storage::filesystem;
+using velmora::storage::FileItem;
 
 TEST(ParentPath, Rules) {
   struct Case {

@@ -1,5 +1,5 @@
 // MonitorState and the live figures on fixture /proc and /sys trees with an injected clock.
-#include "services/monitor_state.hpp"
+#include "monitoring/monitor_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "models/process.hpp"
-#include "services/monitoring.hpp"
+#include "monitoring/records.hpp"
+#include "monitoring/live_figures.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
 using namespace std::chrono_literals;
-namespace pf = velmora::services::procfs;
-namespace mon = velmora::services::monitoring;
+namespace pf = velmora::monitoring::procfs;
+namespace mon = velmora::monitoring;
 using velmora::test::FixtureDir;
 
 namespace {
@@ -71,7 +71,7 @@ struct FakeMachine {
   }
 };
 
-const models::ProcessItem* find(const std::vector<models::ProcessItem>& items, uint32_t pid) {
+const monitoring::ProcessItem* find(const std::vector<monitoring::ProcessItem>& items, uint32_t pid) {
   for (const auto& i : items) {
     if (i.pid == pid) return &i;
   }
@@ -114,7 +114,7 @@ TEST(CpuFigures, UsageIsTheDeltaBetweenTwoCalls) {
   // The next call measures from the previous one: nothing changed, nothing used.
   info = mon::get_cpu_info(*state);
   EXPECT_EQ(info.overall_usage, 0.0f);
-  EXPECT_EQ(models::to_json(info).dump().substr(0, 60),
+  EXPECT_EQ(to_json(info).dump().substr(0, 60),
             R"({"overall_usage":0.0,"core_count":2,"physical_core_count":1,)");
 }
 
@@ -128,7 +128,7 @@ TEST(CpuFigures, NoCpuListedAndEmptyBrand) {
   EXPECT_EQ(info.core_count, 0u);
   EXPECT_TRUE(info.cores.empty());
   EXPECT_EQ(info.physical_core_count, std::nullopt);
-  EXPECT_EQ(models::to_json(info)["physical_core_count"], nullptr);
+  EXPECT_EQ(to_json(info)["physical_core_count"], nullptr);
 
   FakeMachine blank;
   blank.dir.write("proc/stat", "cpu  1 0 0 0\ncpu0 1 0 0 0\n");
@@ -140,7 +140,7 @@ TEST(CpuFigures, NoCpuListedAndEmptyBrand) {
 TEST(MemoryFiguresOnFixture, ReadsMeminfoAtEachCall) {
   FakeMachine m;
   auto state = create_monitor_state(m.source());
-  EXPECT_EQ(models::to_json(mon::get_memory_info(*state))["usage_percentage"].dump(), "60.000004");
+  EXPECT_EQ(to_json(mon::get_memory_info(*state))["usage_percentage"].dump(), "60.000004");
   m.dir.write("proc/meminfo", "MemTotal: 0 kB\n");
   auto r = mon::get_memory_info(*state);
   EXPECT_EQ(r.usage_percentage, 0.0f);
@@ -199,7 +199,7 @@ TEST(NetworkFigures, RatesFromTheInjectedClock) {
   m.advance(-5s);
   EXPECT_EQ(mon::get_network_info(*state).interfaces[0].rx_speed_bps, 1000u);
 
-  auto j = models::to_json(r);
+  auto j = to_json(r);
   EXPECT_EQ(j["interfaces"][0].dump(),
             R"({"name":"eth0","rx_bytes":500,"tx_bytes":100,"rx_speed_bps":0,"tx_speed_bps":0,)"
             R"("rx_speed_readable":"0 B/s","tx_speed_readable":"0 B/s","is_up":true,"ip_address":null})");
@@ -271,7 +271,7 @@ TEST(ProcessList, FiguresOwnersAndCommandLines) {
   EXPECT_EQ(late->cpu_usage, 0.0f);
   EXPECT_EQ(find(items, 103), nullptr);
 
-  Json j = models::to_json(*kthread);
+  Json j = to_json(*kthread);
   EXPECT_EQ(
       j.dump(),
       R"({"pid":2,"name":"kthreadd","exe_path":null,"cmdline":[],"cpu_usage":0.0,"memory_bytes":0,)"
@@ -294,7 +294,7 @@ TEST(ProcessList, ReusedPidIsANewProcessAndZeroMemoryTotal) {
   EXPECT_EQ(items[0].cpu_usage, 0.0f);  // no usage across different processes
   EXPECT_EQ(items[0].status, "Zombie");
   EXPECT_EQ(items[0].memory_percent, 0.0f);
-  EXPECT_EQ(models::to_json(items[0])["name"], "new");
+  EXPECT_EQ(to_json(items[0])["name"], "new");
 }
 
 TEST(ProcessList, InvalidUtf8NameIsReplaced) {
@@ -306,7 +306,7 @@ TEST(ProcessList, InvalidUtf8NameIsReplaced) {
   auto state = create_monitor_state(m.source());
   auto items = mon::get_all_processes(*state);
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(models::to_json(items[0])["name"],
+  EXPECT_EQ(to_json(items[0])["name"],
             "a\xEF\xBF\xBD"
             "b");
 }

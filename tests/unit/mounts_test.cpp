@@ -4,11 +4,11 @@
 #include <map>
 #include <set>
 
-#include "services/mounts.hpp"
-#include "util/json.hpp"
+#include "storage/mounts.hpp"
+#include "platform/json.hpp"
 
 using namespace velmora;
-using namespace velmora::services::mounts;
+using namespace velmora::storage::mounts;
 
 namespace {
 

@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "models/process.hpp"
-#include "services/monitoring.hpp"
-#include "services/procfs.hpp"
-#include "services/procfs_processes.hpp"
+#include "platform/record_json.hpp"
+#include "monitoring/records.hpp"
+#include "monitoring/live_figures.hpp"
+#include "monitoring/procfs.hpp"
+#include "monitoring/procfs_processes.hpp"
 
 using namespace velmora;
-namespace pf = velmora::services::procfs;
-namespace mon = velmora::services::monitoring;
+namespace pf = velmora::monitoring::procfs;
+namespace mon = velmora::monitoring;
 
 TEST(ProcStat, CpuLinesAndUsageBetweenReadings) {
   const std::string before =
@@ -145,14 +146,14 @@ TEST(MemoryFigures, FormulasAndF32Percentages) {
     EXPECT_EQ(r.used_bytes, c.used) << c.what;
     EXPECT_EQ(r.cached_bytes, c.cached) << c.what;
     EXPECT_EQ(r.swap_used_bytes, c.swap_used) << c.what;
-    Json j = models::to_json(r);
+    Json j = to_json(r);
     EXPECT_EQ(j["usage_percentage"].dump(), c.usage_json) << c.what;
     EXPECT_EQ(j["swap_percentage"].dump(), c.swap_json) << c.what;
   }
 }
 
 TEST(MemoryFigures, KeyOrder) {
-  Json j = models::to_json(mon::memory_usage_from({}));
+  Json j = to_json(mon::memory_usage_from({}));
   std::vector<std::string> keys;
   for (auto& [k, v] : j.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"total_bytes", "used_bytes", "free_bytes", "available_bytes",
@@ -161,10 +162,10 @@ TEST(MemoryFigures, KeyOrder) {
 }
 
 TEST(F32Json, ShortestFloatTextAndNonFinite) {
-  EXPECT_EQ(models::f32_json(0.1f).dump(), "0.1");
-  EXPECT_EQ(models::f32_json(100.0f).dump(), "100.0");
-  EXPECT_EQ(models::f32_json(std::numeric_limits<float>::quiet_NaN()).dump(), "null");
-  EXPECT_EQ(models::f32_json(std::numeric_limits<float>::infinity()).dump(), "null");
+  EXPECT_EQ(platform::f32_json(0.1f).dump(), "0.1");
+  EXPECT_EQ(platform::f32_json(100.0f).dump(), "100.0");
+  EXPECT_EQ(platform::f32_json(std::numeric_limits<float>::quiet_NaN()).dump(), "null");
+  EXPECT_EQ(platform::f32_json(std::numeric_limits<float>::infinity()).dump(), "null");
 }
 
 TEST(NetworkRate, TruncatesAndSaturates) {
@@ -220,7 +221,7 @@ TEST(DiskStats, TotalsFromLines) {
     EXPECT_EQ(r.read_speed_bps, 0u);
     EXPECT_EQ(r.write_speed_bps, 0u);
   }
-  EXPECT_EQ(models::to_json(mon::disk_io_from(std::nullopt)).dump(),
+  EXPECT_EQ(to_json(mon::disk_io_from(std::nullopt)).dump(),
             R"({"read_bytes":0,"written_bytes":0,"read_speed_bps":0,"write_speed_bps":0,)"
             R"("read_speed_readable":"0 B","write_speed_readable":"0 B"})");
 }

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "services/scanner_parts.hpp"
+#include "storage/scanner_parts.hpp"
 
-using namespace velmora::services::scanner::detail;
+using namespace velmora::storage::scanner::detail;
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "services/startup.hpp"
+#include "maintenance/autostart.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace st = velmora::services::startup;
+namespace st = velmora::maintenance::autostart;
 
 namespace {
 
 // A listed entry as "name|exec|comment|enabled", or "dropped".
-std::string describe(const std::optional<velmora::models::StartupItem>& item) {
+std::string describe(const std::optional<velmora::maintenance::StartupItem>& item) {
   if (!item) return "dropped";
   return item->name + "|" + item->exec + "|" + (item->comment ? *item->comment : "<null>") + "|" +
          (item->is_enabled ? "on" : "off");

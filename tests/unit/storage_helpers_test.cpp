@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "models/file.hpp"
-#include "models/storage.hpp"
-#include "services/filesystem.hpp"
-#include "util/json.hpp"
+#include "storage/records_files.hpp"
+#include "storage/records.hpp"
+#include "storage/filesystem.hpp"
+#include "platform/json.hpp"
 
 using namespace velmora;
-namespace fsys = velmora::services::filesystem;
+namespace fsys = velmora::storage::filesystem;
 
 TEST(FormatBytes, Table) {
   const std::vector<std::pair<uint64_t, std::string>> cases = {
@@ -70,64 +70,64 @@ TEST(FileCategory, Table) {
 }
 
 TEST(StorageRecords, KeysInOrderAndAlwaysWritten) {
-  models::storage::StorageOverview overview;
-  EXPECT_EQ(dump_json(models::storage::to_json(overview)),
+  storage::StorageOverview overview;
+  EXPECT_EQ(dump_json(storage::to_json(overview)),
             R"({"total_space":0,"used_space":0,"free_space":0,"usage_percentage":0.0,"root_drive":null,)"
             R"("drives":[],"categories":[],"total_files_scanned":0,"total_folders_scanned":0,"scan_time_ms":0})");
 
-  models::storage::DriveInfo drive{"/dev/sda1", "/", 100, 40, 60, "ext4", false, true, 60.0};
-  EXPECT_EQ(dump_json(models::storage::to_json(drive)),
+  storage::DriveInfo drive{"/dev/sda1", "/", 100, 40, 60, "ext4", false, true, 60.0};
+  EXPECT_EQ(dump_json(storage::to_json(drive)),
             R"({"name":"/dev/sda1","mount_point":"/","total_space":100,"available_space":40,"used_space":60,)"
             R"("file_system":"ext4","is_removable":false,"is_root":true,"usage_percentage":60.0})");
 
-  models::storage::ScanProgressEvent running{"/a", 1, 2, 3, std::nullopt, "Analyzing filesystem", false};
-  EXPECT_EQ(dump_json(models::storage::to_json(running)),
+  storage::ScanProgressEvent running{"/a", 1, 2, 3, std::nullopt, "Analyzing filesystem", false};
+  EXPECT_EQ(dump_json(storage::to_json(running)),
             R"({"current_path":"/a","files_scanned":1,"folders_scanned":2,"bytes_scanned":3,)"
             R"("progress_percent":null,"phase":"Analyzing filesystem","is_complete":false})");
-  models::storage::ScanProgressEvent done{"/a", 1, 2, 3, 100.0, "Scan complete", true};
-  EXPECT_NE(dump_json(models::storage::to_json(done)).find(R"("progress_percent":100.0)"), std::string::npos);
+  storage::ScanProgressEvent done{"/a", 1, 2, 3, 100.0, "Scan complete", true};
+  EXPECT_NE(dump_json(storage::to_json(done)).find(R"("progress_percent":100.0)"), std::string::npos);
 
-  models::storage::StorageScanResult result;
+  storage::StorageScanResult result;
   result.root_path = "/r";
-  EXPECT_EQ(dump_json(models::storage::to_json(result)),
+  EXPECT_EQ(dump_json(storage::to_json(result)),
             R"({"root_path":"/r","total_bytes":0,"file_count":0,"folder_count":0,"duration_ms":0,)"
             R"("categories":[],"extension_stats":{},"largest_files":[],"largest_folders":[]})");
 
-  models::storage::CategorySize nan_row{"Other", 0, "0 B", 0, std::nan(""), "#888888"};
-  EXPECT_EQ(dump_json(models::storage::to_json(nan_row)),
+  storage::CategorySize nan_row{"Other", 0, "0 B", 0, std::nan(""), "#888888"};
+  EXPECT_EQ(dump_json(storage::to_json(nan_row)),
             R"({"name":"Other","bytes":0,"formatted":"0 B","file_count":0,"percentage":null,"color":"#888888"})");
 }
 
 TEST(FileRecords, KeysInOrderNullsAndLossyText) {
-  models::file::FileItem item;
+  storage::FileItem item;
   item.path = "/a/b\xFF";
   item.name = "b\xFF";
   item.category = "Other";
-  EXPECT_EQ(dump_json(models::file::to_json(item)),
+  EXPECT_EQ(dump_json(storage::to_json(item)),
             "{\"path\":\"/a/b\xEF\xBF\xBD\",\"name\":\"b\xEF\xBF\xBD\",\"size\":0,\"is_dir\":false,"
             "\"modified\":null,\"extension\":null,\"category\":\"Other\",\"mime_type\":null}");
 
-  models::file::DirectoryListing listing{"/a", std::nullopt, 5, {}};
-  EXPECT_EQ(dump_json(models::file::to_json(listing)),
+  storage::DirectoryListing listing{"/a", std::nullopt, 5, {}};
+  EXPECT_EQ(dump_json(storage::to_json(listing)),
             R"({"current_path":"/a","parent_path":null,"total_size":5,"items":[]})");
 
-  models::file::LargeFileItem large{"/a/x.iso", "x.iso", 2, 7, "Archives", "2 B"};
-  EXPECT_EQ(dump_json(models::file::to_json(large)),
+  storage::LargeFileItem large{"/a/x.iso", "x.iso", 2, 7, "Archives", "2 B"};
+  EXPECT_EQ(dump_json(storage::to_json(large)),
             R"({"path":"/a/x.iso","name":"x.iso","size":2,"modified":7,"category":"Archives","readable_size":"2 B"})");
 
-  models::file::LargeFolderItem folder{"/a", "a", 3, 1, 0, "3 B"};
-  EXPECT_EQ(dump_json(models::file::to_json(folder)),
+  storage::LargeFolderItem folder{"/a", "a", 3, 1, 0, "3 B"};
+  EXPECT_EQ(dump_json(storage::to_json(folder)),
             R"({"path":"/a","name":"a","size":3,"file_count":1,"folder_count":0,"readable_size":"3 B"})");
 
-  models::file::TreemapNode leaf{"f", "/a/f", 1, false, "Other", 1, {}};
-  models::file::TreemapNode root{"a", "/a", 1, true, "Folder", 1, {leaf}};
-  EXPECT_EQ(dump_json(models::file::to_json(root)),
+  storage::TreemapNode leaf{"f", "/a/f", 1, false, "Other", 1, {}};
+  storage::TreemapNode root{"a", "/a", 1, true, "Folder", 1, {leaf}};
+  EXPECT_EQ(dump_json(storage::to_json(root)),
             R"({"name":"a","path":"/a","value":1,"is_dir":true,"category":"Folder","file_count":1,"children":[)"
             R"({"name":"f","path":"/a/f","value":1,"is_dir":false,"category":"Other","file_count":1,"children":[]}]})");
 
-  models::file::DuplicateFile dup{"/a/f", "f", 9, std::nullopt, "ab", true, false};
-  models::file::DuplicateGroup group{"ab", 9, 9, {dup}};
-  EXPECT_EQ(dump_json(models::file::to_json(group)),
+  storage::DuplicateFile dup{"/a/f", "f", 9, std::nullopt, "ab", true, false};
+  storage::DuplicateGroup group{"ab", 9, 9, {dup}};
+  EXPECT_EQ(dump_json(storage::to_json(group)),
             R"({"hash":"ab","size":9,"reclaimable_size":9,"files":[{"path":"/a/f","name":"f","size":9,)"
             R"("modified":null,"hash":"ab","is_original":true,"selected":false}]})");
 }

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "services/trash.hpp"
+#include "maintenance/trash.hpp"
 
-namespace trash = velmora::services::trash;
+namespace trash = velmora::maintenance::trash;
 
 namespace {
 

@@ -1,0 +1,155 @@
+#include "app/lifecycle.hpp"
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "app/context.hpp"
+#include "core/dispatch.hpp"
+#include "core/states.hpp"
+#include "host/plugins.hpp"
+
+namespace velmora::app {
+
+using namespace velmora;
+using namespace velmora::host;
+
+namespace {
+
+constexpr int kFatalStatus = 101;
+constexpr size_t kContextStack = 8 * 1024 * 1024;
+
+[[noreturn]] void die(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(nullptr);
+  _exit(kFatalStatus);
+}
+
+[[noreturn]] void finish(int status) {
+  std::fflush(nullptr);
+  // Background commands still running end with the process; nothing waits for them, and no
+  // static destructor runs under their feet.
+  _exit(status);
+}
+
+// Walks of large trees keep many directories open at once.
+void raise_open_file_limit() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+// The context is built on a short-lived thread with a large stack, and joined.
+AppContext build_context_on_thread() {
+  struct Job {
+    std::optional<AppContext> context;
+    bool failed = false;
+  } job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextStack);
+  pthread_t thread;
+  int error = pthread_create(
+      &thread, &attributes,
+      [](void* data) -> void* {
+        auto* job = static_cast<Job*>(data);
+        pthread_setname_np(pthread_self(), "velmora-context");
+        try {
+          job->context = build_context();
+        } catch (...) {
+          job->failed = true;
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) die(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+  pthread_join(thread, nullptr);
+  if (job.failed || !job.context) die("the generated application context failed during its creation");
+  return std::move(*job.context);
+}
+
+void show_and_focus(WindowHandle& window) {
+  (void)window.show();  // an error of either step is ignored and does not stop the other
+  (void)window.set_focus();
+}
+
+}  // namespace
+
+Status setup_hook(AppHandle& app) {
+  auto quit = app.create_menu_item("quit", "Quit Velmora", true, "");
+  if (!quit) return fail(quit.error());
+  auto show = app.create_menu_item("show", "Open Velmora", true, "");
+  if (!show) return fail(show.error());
+  auto scan = app.create_menu_item("scan", "Scan Storage", true, "");
+  if (!scan) return fail(scan.error());
+  auto menu = app.create_menu({*show, *scan, *quit});
+  if (!menu) return fail(menu.error());
+
+  TrayIconSpec tray;
+  tray.menu = *menu;
+  tray.tooltip = "Velmora - System Utility";
+  tray.on_menu_event = tray_menu_event_handler;
+  tray.on_tray_event = tray_icon_event_handler;
+  (void)app.build_tray_icon(std::move(tray));  // without a tray the window works as usual
+  return ok_status();
+}
+
+void tray_menu_event_handler(AppHandle& app, const MenuEvent& event) {
+  if (event.id == "quit") {
+    app.exit(0);
+  } else if (event.id == "show") {
+    if (WindowHandle* window = app.get_window("main")) show_and_focus(*window);
+  } else if (event.id == "scan") {
+    WindowHandle* window = app.get_window("main");
+    if (!window) return;
+    show_and_focus(*window);
+    (void)app.emit("navigate-to", "\"storage\"");
+  }
+}
+
+void tray_icon_event_handler(TrayIcon& tray, const TrayEvent& event) {
+  if (event.kind != TrayEvent::Kind::click || event.button != MouseButton::left ||
+      event.button_state != MouseButtonState::up)
+    return;
+  if (WindowHandle* window = tray.app().get_window("main")) show_and_focus(*window);
+}
+
+void run() { run(RunOptions{}); }
+
+void run(const RunOptions& options) {
+  raise_open_file_limit();
+  auto scanner = std::make_shared<ScannerState>();
+  auto monitor = create_monitor_state();  // takes the first system snapshot
+
+  Builder builder;
+  for (Plugin plugin : {shell_plugin(), dialog_plugin(), process_plugin(), notification_plugin(), fs_plugin()}) {
+    if (plugin.name == options.failing_plugin) {
+      std::string reason = options.failing_plugin_reason;
+      plugin.initialise = [reason] { return Status(fail(reason)); };
+    }
+    builder.plugin(std::move(plugin));
+  }
+  builder.setup(setup_hook);
+  builder.invoke_handler([scanner, monitor](EventSink emit) {
+    return Dispatcher::create_default(CommandContext{scanner, monitor, std::move(emit)});
+  });
+  builder.options(options.host);
+
+  AppContext context = build_context_on_thread();
+  auto app = builder.build(std::move(context));
+  if (!app) die("error while running velmora application: " + app.error());
+
+  RunOutcome outcome = (*app)->run();
+  if (outcome.setup_failure) die("Failed to setup app: " + *outcome.setup_failure);
+  finish(outcome.status);
+}
+
+}  // namespace velmora::app

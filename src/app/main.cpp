@@ -1,0 +1,3 @@
+#include "app/lifecycle.hpp"
+
+int main() { velmora::app::run(); }

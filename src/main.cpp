@@ -1,3 +1,0 @@
-#include "lib.hpp"
-
-int main() { velmora_lib::run(); }

@@ -1,0 +1,147 @@
+#include "maintenance/leftovers.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "maintenance/applications.hpp"
+#include "storage/filesystem.hpp"
+#include "platform/home.hpp"
+#include "storage/walker.hpp"
+#include "platform/text.hpp"
+
+namespace velmora::maintenance::apps {
+
+namespace {
+
+// Entries of the configuration, cache, data and state folders that belong to the desktop or to
+// the user rather than to one application. Offering them as leftovers (preselected) would invite
+// the user to trash their trash, their menus or their keyrings.
+constexpr std::string_view kDesktopEntries[] = {
+    "Trash",         "applications", "autostart",          "icons",           "mime",
+    "fonts",         "themes",       "sounds",             "desktop-directories", "menus",
+    "keyrings",      "gvfs-metadata", "recently-used.xbel", "user-dirs.dirs",  "user-dirs.locale",
+    "mimeapps.list", "dconf",        "gtk-2.0",            "gtk-3.0",         "gtk-4.0",
+    "pulse",         "systemd",      "xdg-desktop-portal", "nautilus",        "gnome-session",
+    "evolution-data-server", "tracker3", "flatpak",        "snap",
+};
+
+// Velmora's own history, web data and cache.
+constexpr std::string_view kOwnEntries[] = {"com.velmora.utility"};
+
+bool is_left_out_name(std::string_view name) {
+  for (std::string_view n : kDesktopEntries)
+    if (name == n) return true;
+  for (std::string_view n : kOwnEntries)
+    if (name == n) return true;
+  return false;
+}
+
+struct Identity {
+  dev_t dev;
+  ino_t ino;
+};
+
+// The trash the trash view lists, by identity: under another name (a link, XDG_DATA_HOME pointing
+// elsewhere, a bind mount) it is still the trash.
+std::optional<Identity> trash_identity() {
+  auto root = user_trash_directory();
+  struct stat st {};
+  if (!root || stat(root->c_str(), &st) != 0) return std::nullopt;
+  return Identity{st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
+std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
+    const std::optional<std::string>& filter, const std::optional<std::string>& home,
+    const InstalledAppsSource& installed) {
+  if (!home) return {};
+  // No entry name holds a NUL byte, so such a filter keeps nothing.
+  if (filter && text::contains_nul(*filter)) return {};
+
+  std::unordered_set<std::string> names, ids;
+  for (const auto& app : installed()) {
+    names.insert(text::to_lower(app.name));
+    ids.insert(text::to_lower(app.id));
+  }
+  const std::optional<std::string> wanted = filter ? std::optional(text::to_lower(*filter)) : std::nullopt;
+  const std::optional<Identity> trash = trash_identity();
+
+  struct Folder {
+    const char* rel;
+    const char* label;
+  };
+  static constexpr Folder kFolders[] = {{".config", "Configuration"},
+                                        {".cache", "Cache"},
+                                        {".local/share", "Application Data"},
+                                        {".local/state", "State"}};
+
+  std::vector<maintenance::AppLeftoverCandidate> groups;
+  std::unordered_map<std::string, size_t> group_of;  // exact (case-sensitive) name -> index
+  for (const Folder& folder : kFolders) {
+    const std::string dir_path = storage::walker::join_path(*home, folder.rel);
+    DIR* dir = opendir(dir_path.c_str());
+    if (!dir) continue;
+    while (dirent* entry = readdir(dir)) {
+      std::string raw_name = entry->d_name;
+      if (raw_name.empty() || raw_name.front() == '.') continue;  // also "." and ".."
+      if (is_left_out_name(raw_name)) continue;
+      std::string name = text::lossy_utf8(raw_name);
+      if (wanted && text::to_lower(name).find(*wanted) == std::string::npos) continue;
+
+      const std::string path = storage::walker::join_path(dir_path, raw_name);
+      struct stat st {};
+      if (stat(path.c_str(), &st) != 0) continue;
+      if (trash && st.st_dev == trash->dev && st.st_ino == trash->ino) continue;
+      uint64_t size = 0, files = 1;
+      if (S_ISDIR(st.st_mode)) {
+        auto total = storage::filesystem::get_dir_size_and_count(path);
+        size = total.bytes;
+        files = total.files;
+      } else {
+        size = static_cast<uint64_t>(st.st_size);
+      }
+      if (size == 0) continue;
+
+      auto [it, fresh] = group_of.try_emplace(name, groups.size());
+      if (fresh) {
+        maintenance::AppLeftoverCandidate group;
+        group.app_name = name;
+        group.app_id = name;
+        groups.push_back(std::move(group));
+      }
+      maintenance::AppLeftoverItem item;
+      item.path = text::lossy_utf8(path);
+      item.category = folder.label;
+      item.size_bytes = size;
+      item.size_readable = storage::filesystem::format_bytes(size);
+      item.file_count = files;
+      item.is_selected = true;
+      groups[it->second].items.push_back(std::move(item));
+    }
+    closedir(dir);
+  }
+
+  for (auto& group : groups) {
+    std::string lower = text::to_lower(group.app_name);
+    group.is_app_installed = names.count(lower) != 0 || ids.count(lower) != 0;
+    for (const auto& item : group.items) group.total_size_bytes += item.size_bytes;
+    group.total_size_readable = storage::filesystem::format_bytes(group.total_size_bytes);
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+    return a.total_size_bytes > b.total_size_bytes;
+  });
+  return groups;
+}
+
+std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(const std::optional<std::string>& filter) {
+  return scan_application_leftovers(filter, home_directory(),
+                                    [] { return scan_installed_applications(); });
+}
+
+}  // namespace velmora::maintenance::apps

@@ -1,0 +1,56 @@
+#pragma once
+// The user's trash as the trash view sees it: listing, putting an entry back where it came from,
+// and emptying for good. Moving a path into the trash is `move_to_trash` (storage/filesystem.hpp);
+// both use the one trash directory of user_trash_directory().
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "maintenance/records.hpp"
+#include "platform/result.hpp"
+
+namespace velmora::maintenance::trash {
+
+struct TrashDirs {
+  std::string files;  // the trashed entries
+  std::string info;   // one "<name>.trashinfo" record per entry
+};
+
+// The directories of user_trash_directory(), or of "/home/.local/share/Trash" when there is no
+// home directory. Touches nothing on disk.
+TrashDirs get_user_trash_dirs();
+// The directories of the trash rooted at `trash_root`.
+TrashDirs trash_dirs_at(const std::string& trash_root);
+
+// The two keys a record is read for; the last line of each key wins.
+struct TrashInfo {
+  std::optional<std::string> path;           // "Path=" value as stored (escapes kept)
+  std::optional<std::string> deletion_date;  // "DeletionDate=" value as stored
+};
+
+// Lines start at the first column, keys are case-sensitive, no header is needed.
+TrashInfo parse_trash_info(std::string_view content);
+
+// Reads a record: only a regular file (never through a link) of at most 1 MiB holding valid
+// UTF-8; otherwise absent.
+std::optional<TrashInfo> read_trash_info(const std::string& record_path);
+
+// The restore target of a "Path=" value: %XX escapes decoded (a "%" without two hex digits stays
+// as it is). Absent when the result is not an absolute path, has a "." or ".." component or
+// holds a NUL byte, since such a target would not be the place the entry came from.
+std::optional<std::string> decode_restore_path(std::string_view stored);
+
+maintenance::TrashOverview get_trash_overview(const TrashDirs& dirs);
+maintenance::TrashOverview get_trash_overview();
+
+// Moves the entry `trash_id` back to its former place without replacing anything there.
+Status restore_item_from_trash(const TrashDirs& dirs, const std::string& trash_id);
+Status restore_item_from_trash(const std::string& trash_id);
+
+// Removes every entry for good (links themselves, never their targets) and the records of the
+// entries that are gone. Returns the bytes freed by the entries actually removed.
+uint64_t empty_all_trash(const TrashDirs& dirs);
+uint64_t empty_all_trash();
+
+}  // namespace velmora::maintenance::trash

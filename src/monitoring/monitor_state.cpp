@@ -1,0 +1,19 @@
+#include "monitoring/monitor_state.hpp"
+
+namespace velmora {
+
+MonitorState::MonitorState(monitoring::procfs::SystemSource source)
+    : snapshot(source),
+      networks(monitoring::sysfs::NetworkTable::list(source)),
+      last_network_sample(source.clock ? source.clock() : std::chrono::nanoseconds{0}),
+      source_(std::move(source)) {}
+
+std::shared_ptr<MonitorState> create_monitor_state(monitoring::procfs::SystemSource source) {
+  return std::make_shared<MonitorState>(std::move(source));
+}
+
+std::shared_ptr<MonitorState> create_monitor_state() {
+  return create_monitor_state(monitoring::procfs::SystemSource::live());
+}
+
+}  // namespace velmora

@@ -1,0 +1,40 @@
+#include "platform/home.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "storage/walker.hpp"
+
+namespace velmora {
+
+std::optional<std::string> home_directory() {
+  const char* env = std::getenv("HOME");
+  if (env && *env) return std::string(env);
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(static_cast<size_t>(size > 0 ? size : 16384));
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+      *found->pw_dir) {
+    return std::string(found->pw_dir);
+  }
+  return std::nullopt;
+}
+
+std::string home_or_default() {
+  auto home = home_directory();
+  return home ? *home : std::string("/home");
+}
+
+std::optional<std::string> user_trash_directory() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return storage::walker::join_path(data, "Trash");
+  auto home = home_directory();
+  if (!home) return std::nullopt;
+  return storage::walker::join_path(*home, ".local/share/Trash");
+}
+
+}  // namespace velmora

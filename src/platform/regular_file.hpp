@@ -1,0 +1,28 @@
+#pragma once
+// Reading the small text files other programs leave for us (desktop entries, autostart entries,
+// trash records). Anyone who can write the folder can put a link, a FIFO or a device node under
+// such a name, so nothing but the regular file itself is ever opened.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/result.hpp"
+
+namespace velmora::regular_file {
+
+// These files are a few hundred bytes; anything larger is not one we want to hold in memory.
+inline constexpr size_t kMaxBytes = 1 << 20;
+
+struct Contents {
+  std::string bytes;    // raw, not yet checked for UTF-8
+  struct stat info {};  // of the file that was read (never of a link's target)
+};
+
+// Reads `name` relative to `dir_fd` (AT_FDCWD for a plain path). The last component is never
+// followed: it is looked at without opening it first, and only a regular file of at most
+// `cap` bytes is then opened (O_NOFOLLOW, non-blocking) and read, after checking that the
+// descriptor is the very file that was looked at. Fails with the system's error text or a short
+// reason ("Not a regular file", "File is larger than 1 MiB", "File changed while being read").
+Result<Contents> read(int dir_fd, const std::string& name, size_t cap = kMaxBytes);
+
+}  // namespace velmora::regular_file

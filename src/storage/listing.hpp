@@ -1,0 +1,28 @@
+#pragma once
+// One level of a directory, as the explorer shows it, and the path rules it relies on.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/records_files.hpp"
+#include "platform/result.hpp"
+
+namespace velmora::storage::filesystem {
+
+// The entries of `path` (one level), directories first, then larger entries first (stable).
+// Fails with "Directory '<path>' does not exist" or "Permission denied or read error: <reason>".
+Result<storage::DirectoryListing> list_directory_contents(const std::string& path);
+
+// The path without its last component: "/" and "" have none, "/home" gives "/", "docs" gives
+// "", "a/b/" gives "a". Repeated slashes and "." components are not kept.
+std::optional<std::string> parent_path_of(std::string_view path);
+
+// The text after the name's last dot when that dot is not its first character ("notes." gives
+// ""); none for ".bashrc", for names without a dot and for extensions that are not valid UTF-8.
+std::optional<std::string> extension_of(std::string_view name);
+
+// Directories first; within each group larger `size` first; equal keys keep their order.
+void sort_listing_items(std::vector<storage::FileItem>& items);
+
+}  // namespace velmora::storage::filesystem

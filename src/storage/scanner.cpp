@@ -1,0 +1,286 @@
+#include "storage/scanner.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <tbb/enumerable_thread_specific.h>
+
+#include <memory>
+#include <unordered_map>
+
+#include "storage/parallel_walk.hpp"
+#include "storage/scanner_parts.hpp"
+#include "storage/walker.hpp"
+#include "platform/text.hpp"
+
+namespace velmora::storage::scanner {
+
+using namespace detail;
+using storage::ScanOptions;
+using storage::StorageScanResult;
+
+namespace {
+
+constexpr const char* kCancelled = "Scan was cancelled by the user.";
+constexpr unsigned kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+constexpr unsigned kProgressEvery = 32;  // entries between looks at the clock
+
+// The root entry itself, the same for both engines: a directory is counted (and listed later
+// by the engine), a file is counted with its parent folder.
+struct RootEntry {
+  bool list_directory = false;
+};
+
+RootEntry account_root(Tally& tally, const std::string& target, const struct statx& st, uint32_t max_depth) {
+  RootEntry root;
+  switch (storage::walker::type_of_mode(st.stx_mode)) {
+    case storage::walker::Type::directory:
+      tally.folders += 1;
+      if (max_depth == 0) {
+        tally.offer_folder(0, 0, OrderKey{}, [&] { return target; });
+      } else {
+        root.list_directory = true;
+      }
+      break;
+    case storage::walker::Type::regular: {
+      tally.files += 1;
+      uint64_t size = st.stx_size;
+      std::string name = last_component(target);
+      std::string_view category = tally.account_file(name, size);
+      tally.offer_file(size, OrderKey{}, name, category, st, [&] { return target; });
+      if (auto parent = parent_text(target)) tally.offer_folder(size, 1, OrderKey{}, [&] { return *parent; });
+      tally.bytes += size;
+      break;
+    }
+    default: break;
+  }
+  return root;
+}
+
+// ---- the parallel engine ----
+
+struct DirExtra {
+  std::vector<std::vector<std::string>> exclusions;  // still active below this directory
+};
+using Job = storage::walker::DirJob<DirExtra>;
+
+struct Local {
+  Tally tally;
+  uint64_t files = 0, folders = 0, bytes = 0;  // not yet added to the progress totals
+  unsigned since_clock = 0;                     // entries since the last look at the clock
+  std::unique_ptr<char[]> buffer{new char[storage::walker::DirReader::kBufferSize]};
+
+  void flush(Control& control) {
+    control.add(files, folders, bytes);
+    files = folders = bytes = 0;
+  }
+};
+
+Result<StorageScanResult> scan_parallel(const std::string& target, const struct statx& root_st,
+                                        const ScanOptions& options, Control& control, Clock::time_point start) {
+  const uint32_t max_depth = options.max_depth.value_or(kDefaultScanDepth);
+  const bool scan_hidden = options.scan_hidden;
+  ExclusionPlan plan = plan_exclusions(text::lossy_utf8(target), options.excluded_paths);
+
+  Tally total;
+  if (!plan.target_excluded) {
+    if (!control.poll()) return fail(kCancelled);
+    RootEntry root = account_root(total, target, root_st, max_depth);
+    control.add(total.files, total.folders, total.bytes);
+    if (root.list_directory) {
+      tbb::enumerable_thread_specific<Local> locals;
+
+      auto visit = [&](Job& job, const std::shared_ptr<storage::walker::SharedFd>& self, auto& add) {
+        if (control.stopped()) return;
+        Local& local = locals.local();
+        Tally& t = local.tally;
+        storage::walker::DirReader reader(self->fd, local.buffer.get());
+        const uint32_t child_depth = job.depth + 1;
+        uint64_t direct_bytes = 0, direct_files = 0;
+        uint32_t index = 0;
+        std::string_view name;
+        unsigned char d_type;
+        while (reader.next(name, d_type)) {
+          const uint32_t i = index++;
+          if (!scan_hidden && name[0] == '.') continue;
+          std::vector<std::vector<std::string>> child_exclusions;
+          if (!job.extra.exclusions.empty()) {
+            bool excluded = false;
+            child_exclusions = descend_exclusions(job.extra.exclusions, name, &excluded);
+            if (excluded) continue;
+          }
+          if (!control.poll()) return;
+
+          struct statx st;
+          bool have_stat = false;
+          storage::walker::Type type = storage::walker::type_of_dtype(d_type);
+          if (d_type == DT_UNKNOWN) {
+            if (statx(self->fd, name.data(), kStatFlags, kStatMask, &st) != 0) continue;  // vanished
+            have_stat = true;
+            type = storage::walker::type_of_mode(st.stx_mode);
+          }
+          switch (type) {
+            case storage::walker::Type::directory:
+              ++t.folders;
+              ++local.folders;
+              if (child_depth < max_depth) {
+                add(Job{self, std::string(name), storage::walker::join_path(job.path, name), child_depth,
+                        storage::walker::child_key(job.key, i), DirExtra{std::move(child_exclusions)}});
+              } else if (t.largest_folders.may_admit(0)) {
+                t.offer_folder(0, 0, storage::walker::child_key(job.key, i),
+                               [&] { return storage::walker::join_path(job.path, name); });
+              }
+              break;
+            case storage::walker::Type::regular: {
+              ++t.files;
+              ++local.files;
+              if (!have_stat && statx(self->fd, name.data(), kStatFlags, kStatMask, &st) != 0) break;
+              const uint64_t size = st.stx_size;
+              std::string_view category = t.account_file(name, size);
+              if (size >= kLargeFileBytes && t.largest_files.may_admit(size)) {
+                t.offer_file(size, storage::walker::child_key(job.key, i), name, category, st,
+                             [&] { return storage::walker::join_path(job.path, name); });
+              }
+              direct_bytes += size;
+              ++direct_files;
+              t.bytes += size;
+              local.bytes += size;
+              break;
+            }
+            default: break;
+          }
+          if (++local.since_clock == kProgressEvery) {
+            local.since_clock = 0;
+            local.flush(control);
+            if (control.due()) control.progress([&] { return storage::walker::join_path(job.path, name); });
+          }
+        }
+        // A read error is an error item: polled, then skipped.
+        if (reader.error() && !control.poll()) return;
+        local.flush(control);
+        t.offer_folder(direct_bytes, direct_files, job.key, [&] { return job.path; });
+      };
+
+      auto failed = [&](Job& job, int) {
+        if (!control.poll()) return;  // the error item's control poll
+        locals.local().tally.offer_folder(0, 0, job.key, [&] { return job.path; });
+      };
+
+      storage::walker::walk_parallel(Job{nullptr, {}, target, 0, {}, DirExtra{plan.below}}, visit, failed);
+      for (auto& local : locals) total.merge(std::move(local.tally));
+    }
+  }
+  if (control.stopped()) return fail(kCancelled);
+  return finish(std::move(total), target, start, control);
+}
+
+// ---- the sequential engine: the plain walk, entry after entry ----
+
+OrderKey sequence_key(uint64_t n) { return {static_cast<uint32_t>(n >> 32), static_cast<uint32_t>(n)}; }
+
+// Folders are identified by their components, so "/a/b/" (the root) and "/a/b" (a file's parent)
+// are the same folder.
+std::string folder_id(std::string_view path) {
+  std::string id;
+  for (const auto& c : path_components(path)) {
+    id += c;
+    id.push_back('\0');
+  }
+  return id;
+}
+
+Result<StorageScanResult> scan_sequential(const std::string& target, const ScanOptions& options, Control& control,
+                                          Clock::time_point start) {
+  const uint32_t max_depth = options.max_depth.value_or(kDefaultScanDepth);
+  std::vector<std::vector<std::string>> exclusions;
+  for (const char* fixed : {"/proc", "/sys", "/dev", "/run", "/tmp", "/var/run", "/var/lock", ".git",
+                            ".cache/remix_ide"}) {
+    exclusions.push_back(path_components(fixed));
+  }
+  for (const auto& user : options.excluded_paths) exclusions.push_back(path_components(user));
+
+  struct Folder {
+    std::string path;
+    uint64_t bytes = 0, files = 0, order = 0;
+  };
+  std::vector<Folder> folders;
+  std::unordered_map<std::string, size_t> folder_index;
+  auto folder = [&](const std::string& path, uint64_t order) -> Folder& {
+    auto [it, inserted] = folder_index.emplace(folder_id(path), folders.size());
+    if (inserted) folders.push_back({path, 0, 0, order});
+    return folders[it->second];
+  };
+
+  Tally tally;
+  uint64_t seq = 0;
+  storage::walker::Walker walk(target, {.max_depth = max_depth});
+  while (const storage::walker::Entry* e = walk.next()) {
+    const uint64_t order = seq++;
+    if (!e->is_error()) {
+      const std::string path = e->path();
+      const auto parts = path_components(text::lossy_utf8(path));
+      bool excluded = false;
+      for (const auto& ex : exclusions) excluded |= starts_with_components(parts, ex);
+      if (!excluded && !options.scan_hidden && e->depth() > 0) excluded = e->name()[0] == '.';
+      if (excluded) {
+        walk.skip_subtree();
+        continue;
+      }
+    }
+    if (!control.poll()) return fail(kCancelled);
+    if (e->is_error()) continue;
+
+    switch (e->type()) {
+      case storage::walker::Type::directory:
+        folder(e->path(), order);
+        ++tally.folders;
+        control.add(0, 1, 0);
+        break;
+      case storage::walker::Type::regular: {
+        ++tally.files;
+        control.add(1, 0, 0);
+        const struct statx* st = e->stat();
+        if (!st) break;
+        const uint64_t size = st->stx_size;
+        const std::string path = e->path();
+        const std::string name = e->depth() == 0 ? last_component(path) : std::string(e->name());
+        std::string_view category = tally.account_file(name, size);
+        if (size >= kLargeFileBytes) tally.offer_file(size, sequence_key(order), name, category, *st, [&] { return path; });
+        std::optional<std::string> parent = e->depth() == 0 ? parent_text(path) : e->parent_path();
+        if (parent) {
+          Folder& f = folder(*parent, order);
+          f.bytes += size;
+          f.files += 1;
+        }
+        tally.bytes += size;
+        control.add(0, 0, size);
+        break;
+      }
+      default: break;
+    }
+    if (control.due()) control.progress([&] { return e->path(); });
+  }
+
+  for (const auto& f : folders) {
+    tally.offer_folder(f.bytes, f.files, sequence_key(f.order), [&] { return f.path; });
+  }
+  return finish(std::move(tally), target, start, control);
+}
+
+}  // namespace
+
+Result<StorageScanResult> perform_deep_scan(const EventSink& emit, const ScanOptions& options,
+                                            std::shared_ptr<ScannerState> state, Engine engine) {
+  const Clock::time_point start = Clock::now();
+  const std::string& target = options.target_path;
+  struct statx root_st;
+  // A NUL byte would cut the path short at the system call and scan another directory.
+  if (text::contains_nul(target) || statx(AT_FDCWD, target.c_str(), AT_NO_AUTOMOUNT, kStatMask, &root_st) != 0) {
+    return fail("Target path does not exist: " + text::lossy_utf8(target));
+  }
+  Control control(emit, std::move(state));
+  if (engine == Engine::sequential) return scan_sequential(target, options, control, start);
+  return scan_parallel(target, root_st, options, control, start);
+}
+
+}  // namespace velmora::storage::scanner

@@ -1,0 +1,302 @@
+#include "storage/tree_removal.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "storage/walker.hpp"
+#include "platform/text.hpp"
+
+namespace velmora::storage::filesystem {
+namespace {
+
+using platform::anchored::Identity;
+using platform::anchored::identity_of;
+
+constexpr size_t kBufferSize = 32 * 1024;
+
+size_t default_open_budget() {
+  struct rlimit rl {};
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return 256;
+  return std::clamp<size_t>(static_cast<size_t>(rl.rlim_cur) / 4, 4, 256);
+}
+
+bool is_mount_root(int fd) {
+  struct statx stx {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &stx) != 0) return false;
+  return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+// One directory on the way down. Its files are handled while it is read; the names of its
+// subdirectories wait here. `fd` is -1 while the level is closed to spare descriptors.
+struct Frame {
+  int fd = -1;
+  std::string name;  // in the level above
+  Identity id;
+  std::vector<std::string> dirs;
+};
+
+enum class Mode { remove, measure };
+
+class TreeWalk {
+ public:
+  TreeWalk(Mode mode, const TreeRemovalHooks* hooks, const std::string& shown)
+      : mode_(mode), hooks_(hooks), shown_(shown), buf_(new char[kBufferSize]) {
+    max_open_ = hooks && hooks->max_open_dirs ? hooks->max_open_dirs : default_open_budget();
+  }
+  ~TreeWalk() {
+    for (auto& f : stack_) {
+      if (f.fd >= 0) close(f.fd);
+    }
+  }
+
+  // Works below the directory `name` of `parent` whose metadata is `top`.
+  // With `check_top`, the directory opened must be the object `top` describes.
+  Status run(int parent, const std::string& name, const struct stat& top, bool check_top) {
+    top_parent_ = parent;
+    dev_ = top.st_dev;
+    auto entered = enter(parent, name, check_top ? &top : nullptr);
+    if (!entered) return entered;
+    while (!stack_.empty()) {
+      Frame& f = stack_.back();
+      if (f.dirs.empty()) {
+        if (auto left = leave(); !left) return left;
+        continue;
+      }
+      std::string next = std::move(f.dirs.back());
+      f.dirs.pop_back();
+      if (auto r = enter(f.fd, next, nullptr); !r) {
+        if (mode_ == Mode::measure) continue;  // counted what could be read
+        return r;
+      }
+    }
+    return ok_status();
+  }
+
+  uint64_t bytes() const { return bytes_; }
+
+ private:
+  // The path of `name` below the current level, for messages and hooks only.
+  std::string path_of(std::string_view name) const {
+    std::string out = shown_;
+    for (size_t i = 1; i < stack_.size(); ++i) out = storage::walker::join_path(out, stack_[i].name);
+    if (!stack_.empty() && !name.empty()) out = storage::walker::join_path(out, name);
+    return out;
+  }
+
+  Failure failure(int err, std::string_view name) const {
+    return fail(std::string(std::strerror(err)) + " ('" + text::lossy_utf8(path_of(name)) + "')");
+  }
+
+  // Closes the highest open level that is not the current one.
+  bool evict() {
+    if (lowest_open_ + 1 >= stack_.size()) return false;
+    Frame& f = stack_[lowest_open_];
+    close(f.fd);
+    f.fd = -1;
+    ++lowest_open_;
+    return true;
+  }
+
+  int open_dir(int parent, const char* name) {
+    for (;;) {
+      int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !evict()) return fd;
+    }
+  }
+
+  // Opens a subdirectory and pushes it, handling its files on the way; a link or file found
+  // there instead is removed itself.
+  Status enter(int parent, const std::string& name, const struct stat* expected) {
+    if (hooks_ && hooks_->before_entering) {
+      hooks_->before_entering(stack_.empty() ? shown_ : storage::walker::join_path(path_of(""), name));
+    }
+    int fd = open_dir(parent, name.c_str());
+    if (fd < 0) {
+      int err = errno;
+      if (err == ENOENT) return ok_status();
+      if (err == ELOOP || err == ENOTDIR) {
+        if (mode_ == Mode::measure) return ok_status();
+        if (expected) return fail("'" + text::lossy_utf8(shown_) + "' changed before it could be removed");
+        if (unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return ok_status();
+        return failure(errno, name);
+      }
+      return failure(err, name);
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+      int err = errno;
+      close(fd);
+      return failure(err, name);
+    }
+    if (expected && identity_of(st) != identity_of(*expected)) {
+      close(fd);
+      return fail("'" + text::lossy_utf8(shown_) + "' changed before it could be removed");
+    }
+    if (st.st_dev != dev_ || is_mount_root(fd)) {
+      close(fd);
+      if (mode_ == Mode::measure) return ok_status();
+      return fail("'" + text::lossy_utf8(path_of(name)) + "' is on another file system");
+    }
+    Frame frame;
+    frame.fd = fd;
+    frame.name = name;
+    frame.id = identity_of(st);
+    stack_.push_back(std::move(frame));
+    if (stack_.size() - lowest_open_ > max_open_) evict();
+    return read_level();
+  }
+
+  // Reads the current level: files go (or are counted) at once, subdirectories are kept.
+  Status read_level() {
+    Frame& f = stack_.back();
+    storage::walker::DirReader reader(f.fd, buf_.get(), kBufferSize);
+    std::string_view name;
+    unsigned char type = DT_UNKNOWN;
+    while (reader.next(name, type)) {
+      if (type == DT_UNKNOWN) {
+        struct stat st {};
+        if (fstatat(f.fd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          if (errno == ENOENT) continue;
+          if (mode_ == Mode::measure) continue;
+          return failure(errno, name);
+        }
+        type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+      }
+      if (type == DT_DIR) {
+        f.dirs.emplace_back(name);
+        continue;
+      }
+      if (mode_ == Mode::measure) {
+        struct stat st {};
+        if (fstatat(f.fd, name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+          bytes_ += static_cast<uint64_t>(st.st_size);
+        }
+        continue;
+      }
+      if (unlinkat(f.fd, name.data(), 0) == 0 || errno == ENOENT) continue;
+      // It became a directory since it was listed (some systems answer EPERM for one).
+      if (errno == EISDIR || errno == EPERM) {
+        f.dirs.emplace_back(name);
+        continue;
+      }
+      return failure(errno, name);
+    }
+    if (reader.error() != 0 && mode_ == Mode::remove) return failure(reader.error(), "");
+    return ok_status();
+  }
+
+  // Pops the current level and removes it from the level above, which is taken again through
+  // ".." when it was closed.
+  Status leave() {
+    Frame done = std::move(stack_.back());
+    stack_.pop_back();
+    int parent = top_parent_;
+    if (!stack_.empty()) {
+      Frame& above = stack_.back();
+      if (above.fd < 0) {
+        int up = openat(done.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st {};
+        if (up < 0 || fstat(up, &st) != 0 || identity_of(st) != above.id) {
+          int err = up < 0 ? errno : 0;
+          if (up >= 0) close(up);
+          close(done.fd);
+          if (mode_ == Mode::measure) {
+            for (auto& f : stack_) {
+              if (f.fd >= 0) close(f.fd);
+            }
+            stack_.clear();
+            return ok_status();
+          }
+          if (err != 0) return failure(err, "");
+          return fail("'" + text::lossy_utf8(path_of("")) + "' was moved while it was being removed");
+        }
+        above.fd = up;
+        lowest_open_ = stack_.size() - 1;
+      }
+      parent = above.fd;
+    }
+    close(done.fd);
+    if (lowest_open_ > stack_.size()) lowest_open_ = stack_.size();
+    if (mode_ == Mode::measure) return ok_status();
+    if (unlinkat(parent, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return ok_status();
+    int err = errno;
+    stack_.push_back(Frame{-1, done.name, done.id, {}});  // so the message names it
+    Failure f = failure(err, "");
+    stack_.pop_back();
+    return f;
+  }
+
+  Mode mode_;
+  const TreeRemovalHooks* hooks_;
+  std::string shown_;
+  std::unique_ptr<char[]> buf_;
+  std::vector<Frame> stack_;
+  size_t lowest_open_ = 0;  // levels below this index are closed
+  size_t max_open_ = 256;
+  int top_parent_ = -1;
+  dev_t dev_ = 0;
+  uint64_t bytes_ = 0;
+};
+
+}  // namespace
+
+Status remove_tree_at(int parent, const std::string& name, const std::string& shown,
+                      std::optional<platform::anchored::Identity> expected, const TreeRemovalHooks& hooks) {
+  struct stat st {};
+  if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT && !expected) return ok_status();
+    return fail(std::string(std::strerror(errno)) + " ('" + text::lossy_utf8(shown) + "')");
+  }
+  if (expected && identity_of(st) != *expected) {
+    return fail("'" + text::lossy_utf8(shown) + "' changed before it could be removed");
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    if (unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return ok_status();
+    return fail(std::string(std::strerror(errno)) + " ('" + text::lossy_utf8(shown) + "')");
+  }
+  TreeWalk walk(Mode::remove, &hooks, shown);
+  return walk.run(parent, name, st, expected.has_value());
+}
+
+Status remove_directory_tree(const std::string& path, const TreeRemovalHooks& hooks) {
+  auto resolved = platform::anchored::resolve(path);
+  if (!resolved) return fail(resolved.failure().refusal(path));
+  if (!resolved->exists()) return ok_status();
+  if (resolved->name.empty()) return fail("Cannot perform operations directly on root filesystem (/)");
+  return remove_tree_at(resolved->parent.get(), resolved->name, path, std::nullopt, hooks);
+}
+
+Status remove_resolved(const platform::anchored::Resolved& object, bool* directory) {
+  const std::string shown = object.canonical;
+  if (directory) *directory = object.is_directory();
+  if (!object.exists() || object.name.empty() || !object.still_same()) {
+    return fail("'" + text::lossy_utf8(shown) + "' changed before it could be removed");
+  }
+  if (object.is_directory()) {
+    return remove_tree_at(object.parent.get(), object.name, shown, object.identity());
+  }
+  if (unlinkat(object.parent.get(), object.name.c_str(), 0) == 0) return ok_status();
+  return fail(std::strerror(errno));
+}
+
+uint64_t measure_resolved(const platform::anchored::Resolved& object) {
+  if (!object.exists()) return 0;
+  const struct stat& st = *object.object;
+  if (!S_ISDIR(st.st_mode)) return st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  TreeWalk walk(Mode::measure, nullptr, object.canonical);
+  if (object.name.empty()) return 0;
+  walk.run(object.parent.get(), object.name, st, true);
+  return walk.bytes();
+}
+
+}  // namespace velmora::storage::filesystem

@@ -1,0 +1,49 @@
+#pragma once
+// Permanent removal of a directory tree on file descriptors: every directory is opened below its
+// parent without following a link, so a link met anywhere (even one swapped in while we work)
+// is removed itself and never entered, and nothing on another file system is touched.
+//
+// Memory grows with the depth only: a directory's files are removed while it is read, and only
+// the names of its subdirectories wait their turn. Deep trees do not need a descriptor per
+// level: the upper levels are closed when descriptors run short and taken again through ".." of
+// the level below, checked against the identity they had.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/anchored_path.hpp"
+#include "platform/result.hpp"
+
+namespace velmora::storage::filesystem {
+
+struct TreeRemovalHooks {
+  // Called with a directory's path just before it is opened; lets tests change the tree under
+  // the removal.
+  std::function<void(const std::string& dir_path)> before_entering;
+  // At most this many directory descriptors are held at once (0: chosen from the open-file
+  // limit).
+  size_t max_open_dirs = 0;
+};
+
+// Removes the directory `path` and everything below it. A link at `path` itself is removed as a
+// link. Stops at the first entry that cannot be removed (or lies on another file system) and
+// answers why; what was removed before stays removed.
+Status remove_directory_tree(const std::string& path, const TreeRemovalHooks& hooks = {});
+
+// The same below a held directory: removes `name` in `parent`. With `expected`, the entry must
+// still be that object (else nothing is removed). `shown` is the path used in messages.
+Status remove_tree_at(int parent, const std::string& name, const std::string& shown,
+                      std::optional<platform::anchored::Identity> expected, const TreeRemovalHooks& hooks = {});
+
+// Removes a resolved object for good: a directory with its tree, anything else (a link
+// included) as itself, after checking that the name still refers to what was resolved.
+// `directory` tells which of the two it was, for the caller's message.
+Status remove_resolved(const platform::anchored::Resolved& object, bool* directory = nullptr);
+
+// The bytes a removal of the resolved object frees: a link by its own length, a file by its
+// length, a directory by the regular files below it on its own file system (what lies on
+// another one is not removed, so it is not counted).
+uint64_t measure_resolved(const platform::anchored::Resolved& object);
+
+}  // namespace velmora::storage::filesystem

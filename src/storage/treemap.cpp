@@ -1,0 +1,172 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/concurrent_vector.h>
+#include <tbb/parallel_for.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "storage/filesystem.hpp"
+#include "storage/finders.hpp"
+#include "storage/parallel_walk.hpp"
+#include "storage/scanner.hpp"
+#include "storage/scanner_parts.hpp"
+#include "platform/text.hpp"
+
+namespace velmora::storage::scanner {
+
+using storage::TreemapNode;
+
+namespace {
+
+// The extension as the category table gets it: after the last dot, unchanged; none when the
+// name has no dot, or the text is not valid UTF-8.
+std::string_view raw_extension(std::string_view name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  std::string_view ext = name.substr(dot + 1);
+  return text::is_valid_utf8(ext) ? ext : std::string_view{};
+}
+
+std::vector<std::string> visible_entries(const std::string& path) {
+  std::vector<std::string> names;
+  // A link to a directory is followed.
+  int fd = storage::walker::open_retrying([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return names;
+  std::unique_ptr<char[]> buffer(new char[storage::walker::DirReader::kBufferSize]);
+  storage::walker::DirReader reader(fd, buffer.get());
+  std::string_view name;
+  unsigned char d_type;
+  while (reader.next(name, d_type)) {
+    if (name.size() > 1 && name[0] == '.') continue;  // hidden entries are not measured at all
+    names.emplace_back(name);
+  }
+  close(fd);
+  return names;
+}
+
+}  // namespace
+
+namespace {
+
+// A directory being listed, by identity.
+struct DirId {
+  dev_t dev;
+  ino_t ino;
+};
+
+// A node at the depth limit whose whole tree is still to be measured (parallel engine: all of
+// them in one walk, so one big folder is shared out like the rest).
+struct Unmeasured {
+  TreemapNode* node;
+  std::string path;
+};
+
+// Lists the node of `path` down to the limit; nodes at the limit are measured here (sequential
+// engine) or queued in `unmeasured`. Sums come later (add_up), once every node has its value.
+void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint32_t max_depth, Engine engine,
+               const std::vector<DirId>& listing, tbb::concurrent_vector<Unmeasured>& unmeasured) {
+  node.name = text::lossy_utf8(detail::last_component(path));
+  node.path = text::lossy_utf8(path);
+
+  struct stat st {};
+  const bool have_stat = stat(path.c_str(), &st) == 0;
+  if (have_stat && S_ISREG(st.st_mode)) {
+    node.value = static_cast<uint64_t>(st.st_size);
+    node.is_dir = false;
+    node.category = std::string(storage::filesystem::get_file_category(raw_extension(detail::last_component(path)), false));
+    node.file_count = 1;
+    return;
+  }
+
+  node.is_dir = true;
+  node.category = "Folder";
+  // A link back to a directory that is being listed above this node (a cycle) would list the
+  // same entries again at every level down to the limit, at a cost that multiplies with each
+  // one; it is made like a directory that cannot be listed: a zero-valued node, dropped.
+  const bool is_dir = have_stat && S_ISDIR(st.st_mode);
+  if (is_dir) {
+    for (const DirId& id : listing) {
+      if (id.dev == st.st_dev && id.ino == st.st_ino) return;
+    }
+  }
+  if (depth >= max_depth) {
+    if (engine == Engine::parallel) {
+      unmeasured.push_back({&node, path});
+      return;
+    }
+    storage::filesystem::DirTotal total = storage::filesystem::get_dir_size_and_count(path);
+    node.value = total.bytes;
+    node.file_count = total.files;
+    return;
+  }
+
+  std::vector<std::string> names = visible_entries(path);
+  node.children.resize(names.size());  // not resized again: queued nodes point into it
+  std::vector<DirId> below = listing;
+  if (is_dir) below.push_back({st.st_dev, st.st_ino});
+  auto make_child = [&](size_t i) {
+    list_node(node.children[i], storage::walker::join_path(path, names[i]), depth + 1, max_depth, engine, below, unmeasured);
+  };
+  if (engine == Engine::parallel) {
+    tbb::parallel_for(size_t{0}, names.size(), make_child);
+  } else {
+    for (size_t i = 0; i < names.size(); ++i) make_child(i);
+  }
+}
+
+// A listed node's value and count are its children's; empty children are dropped, the rest
+// ordered largest first (equal values in read order).
+void add_up(TreemapNode& node) {
+  if (node.children.empty()) return;
+  std::vector<TreemapNode> children = std::move(node.children);
+  node.children.clear();
+  for (auto& child : children) {
+    add_up(child);
+    node.value += child.value;
+    node.file_count += child.file_count;
+    if (child.value > 0) node.children.push_back(std::move(child));
+  }
+  std::stable_sort(node.children.begin(), node.children.end(),
+                   [](const TreemapNode& a, const TreemapNode& b) { return a.value > b.value; });
+}
+
+TreemapNode build_node(const std::string& path, uint32_t depth, uint32_t max_depth, Engine engine,
+                       const std::vector<DirId>& listing) {
+  TreemapNode root;
+  tbb::concurrent_vector<Unmeasured> unmeasured;
+  list_node(root, path, depth, max_depth, engine, listing, unmeasured);
+  if (!unmeasured.empty()) {
+    std::vector<std::string> paths;
+    paths.reserve(unmeasured.size());
+    for (const auto& u : unmeasured) paths.push_back(u.path);
+    std::vector<storage::filesystem::DirTotal> totals = storage::finders::measure_trees(paths);
+    for (size_t i = 0; i < totals.size(); ++i) {
+      unmeasured[i].node->value = totals[i].bytes;
+      unmeasured[i].node->file_count = totals[i].files;
+    }
+  }
+  add_up(root);
+  return root;
+}
+
+}  // namespace
+
+TreemapNode build_treemap(const std::string& path, uint32_t depth, uint32_t max_depth, Engine engine) {
+  return build_node(path, depth, max_depth, engine, {});
+}
+
+Result<TreemapNode> get_treemap_data_task(const std::string& target, uint32_t max_depth, Engine engine) {
+  struct stat st {};
+  // With a NUL byte every child path would be cut back to the same directory at the system
+  // call, and the tree would list that directory again at every level.
+  if (text::contains_nul(target) || stat(target.c_str(), &st) != 0) {
+    return fail("Target path '" + text::lossy_utf8(target) + "' does not exist");
+  }
+  return build_treemap(target, 0, std::min(max_depth, kTreemapDepthLimit), engine);
+}
+
+}  // namespace velmora::storage::scanner
