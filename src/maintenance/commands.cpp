@@ -1,0 +1,93 @@
+// The maintenance commands: the cleanup catalogue and its execution, the trash, installed
+// applications, application leftovers and autostart entries.
+#include "app/command_registry.hpp"
+#include "maintenance/applications.hpp"
+#include "maintenance/autostart.hpp"
+#include "maintenance/cleanup.hpp"
+#include "maintenance/leftovers.hpp"
+#include "maintenance/trash.hpp"
+
+namespace velmora {
+
+namespace commands::cleanup {
+
+Answer scan_cleanup_candidates(const Args&, const CommandContext&) {
+  return Answer::value(to_json(maintenance::cleanup::scan_all_cleanup_targets()));
+}
+
+Answer execute_cleanup(const Args& args, const CommandContext&) {
+  auto items = args.required<std::vector<std::string>>("items");
+  if (!items) return Answer::error(items.error());
+  auto move_to_trash = args.optional<bool>("moveToTrash");
+  if (!move_to_trash) return Answer::error(move_to_trash.error());
+  auto result = maintenance::cleanup::execute_safe_cleanup(std::move(*items), move_to_trash->value_or(true));
+  return Answer::value(to_json(result));
+}
+
+Answer get_trash_items_command(const Args&, const CommandContext&) {
+  return Answer::value(to_json(maintenance::trash::get_trash_overview()));
+}
+
+Answer restore_trash_item_command(const Args& args, const CommandContext&) {
+  auto id = args.required<std::string>("trashId");
+  if (!id) return Answer::error(id.error());
+  return Answer::from(maintenance::trash::restore_item_from_trash(*id));
+}
+
+Answer empty_trash_command(const Args&, const CommandContext&) {
+  return Answer::value(Json(maintenance::trash::empty_all_trash()));
+}
+
+}  // namespace commands::cleanup
+
+void register_cleanup_commands(CommandTable& table) {
+  using namespace commands::cleanup;
+  table.set_background(CommandId::scan_cleanup_candidates, "Cleanup scan failed: ", scan_cleanup_candidates);
+  table.set_background(CommandId::execute_cleanup, "Cleanup execution failed: ", execute_cleanup);
+  table.set_worker(CommandId::get_trash_items, get_trash_items_command, Lane::trash);
+  table.set_worker(CommandId::restore_trash_item, restore_trash_item_command, Lane::trash);
+  table.set_worker(CommandId::empty_trash, empty_trash_command, Lane::trash);
+}
+
+namespace {
+
+Json to_json_list(const auto& records) {
+  Json list = Json::array();
+  for (const auto& r : records) list.push_back(to_json(r));
+  return list;
+}
+
+Answer get_installed_applications(const Args&, const CommandContext&) {
+  return Answer::value(to_json_list(maintenance::apps::scan_installed_applications()));
+}
+
+Answer get_application_leftovers(const Args& args, const CommandContext&) {
+  auto filter = args.optional<std::string>("appName");
+  if (!filter) return Answer::error(filter.error());
+  return Answer::value(to_json_list(maintenance::apps::scan_application_leftovers(*filter)));
+}
+
+Answer get_startup_applications(const Args&, const CommandContext&) {
+  return Answer::value(to_json_list(maintenance::autostart::get_startup_items()));
+}
+
+Answer toggle_startup_application(const Args& args, const CommandContext&) {
+  auto path = args.required<std::string>("filePath");
+  if (!path) return Answer::error(path.error());
+  auto enable = args.required<bool>("enable");
+  if (!enable) return Answer::error(enable.error());
+  return Answer::from(maintenance::autostart::toggle_startup_item(*path, *enable));
+}
+
+}  // namespace
+
+void register_application_commands(CommandTable& table) {
+  table.set_background(CommandId::get_installed_applications, "Application scanning failed: ",
+                       get_installed_applications);
+  table.set_background(CommandId::get_application_leftovers, "Leftover scanning failed: ",
+                       get_application_leftovers);
+  table.set_worker(CommandId::get_startup_applications, get_startup_applications, Lane::autostart);
+  table.set_worker(CommandId::toggle_startup_application, toggle_startup_application, Lane::autostart);
+}
+
+}  // namespace velmora

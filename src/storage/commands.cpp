@@ -1,0 +1,224 @@
+// The storage commands: one path the user points at (list, open, reveal, delete), the deep scan
+// and its controls, the treemap, the mounted disks, and the finders (large files and folders,
+// duplicates).
+#include <atomic>
+#include <memory>
+
+#include "app/command_registry.hpp"
+#include "platform/home.hpp"
+#include "platform/path_gate.hpp"
+#include "platform/text.hpp"
+#include "storage/duplicates.hpp"
+#include "storage/filesystem.hpp"
+#include "storage/finders.hpp"
+#include "storage/listing.hpp"
+#include "storage/mounts.hpp"
+#include "storage/opener.hpp"
+#include "storage/records_files.hpp"
+#include "storage/scanner.hpp"
+#include "storage/tree_removal.hpp"
+
+namespace velmora {
+
+namespace {
+
+namespace fsvc = storage::filesystem;
+
+Answer list_directory(const Args& args, const CommandContext&) {
+  auto path = args.optional<std::string>("path");
+  if (!path) return Answer::error(path.error());
+  return Answer::from(fsvc::list_directory_contents(path->value_or(home_or_default())));
+}
+
+Answer open_file(const Args& args, const CommandContext&) {
+  auto path = args.required<std::string>("path");
+  if (!path) return Answer::error(path.error());
+  return Answer::from(fsvc::open_path_with_default_app(*path));
+}
+
+Answer reveal_path(const Args& args, const CommandContext&) {
+  auto path = args.required<std::string>("path");
+  if (!path) return Answer::error(path.error());
+  return Answer::from(fsvc::reveal_in_file_manager(*path));
+}
+
+Status delete_file_safely(const std::string& path, bool permanent) {
+  // The path is resolved once; the gate judges what that found and the removal acts on the
+  // directory it holds, never on the text again.
+  const auto gate = fsvc::Gate::real();
+  bool missing = false;
+  auto object = fsvc::resolve_for_removal(gate, path, &missing);
+  if (missing) return fail("Path does not exist: " + path);
+  if (!object) return fail(object.error());
+  if (!permanent) return maintenance::trash::move_resolved_to_trash(*object, path);
+  bool directory = false;
+  auto removed = fsvc::remove_resolved(*object, &directory);
+  if (removed) return ok_status();
+  return fail((directory ? "Failed to delete directory: " : "Failed to delete file: ") + removed.error());
+}
+
+Answer delete_file_safely_command(const Args& args, const CommandContext&) {
+  auto path = args.required<std::string>("path");
+  if (!path) return Answer::error(path.error());
+  auto permanent = args.required<bool>("permanent");
+  if (!permanent) return Answer::error(permanent.error());
+  return Answer::from(delete_file_safely(*path, *permanent));
+}
+
+}  // namespace
+
+void register_path_commands(CommandTable& table) {
+  table.set_worker(CommandId::list_directory, list_directory);
+  table.set_worker(CommandId::open_file, open_file);
+  table.set_worker(CommandId::reveal_path, reveal_path);
+  table.set_worker(CommandId::delete_file_safely, delete_file_safely_command, Lane::trash);
+}
+
+void register_scan_control_commands(CommandTable& table) {
+  // The flag stays set until the next scan clears it, even with no scan running.
+  table.set_sync(CommandId::cancel_storage_scan, [](const Args&, const CommandContext& ctx) {
+    ctx.scanner->is_cancelled->store(true);
+    return Answer::null();
+  });
+  table.set_sync(CommandId::pause_storage_scan, [](const Args&, const CommandContext& ctx) {
+    ctx.scanner->is_paused->store(true);
+    return Answer::null();
+  });
+  table.set_sync(CommandId::resume_storage_scan, [](const Args&, const CommandContext& ctx) {
+    ctx.scanner->is_paused->store(false);
+    return Answer::null();
+  });
+}
+
+namespace {
+
+// Arguments in the order the command reads them; the first failure answers.
+Result<storage::ScanOptions> scan_options(const Args& args) {
+  auto target = args.optional<std::string>("targetPath");
+  if (!target) return fail(target.error());
+  auto depth = args.optional<uint32_t>("maxDepth");
+  if (!depth) return fail(depth.error());
+  auto hidden = args.optional<bool>("scanHidden");
+  if (!hidden) return fail(hidden.error());
+  auto excluded = args.optional<std::vector<std::string>>("excludedPaths");
+  if (!excluded) return fail(excluded.error());
+
+  storage::ScanOptions options;
+  // The home directory is looked up only when no target is sent. Its bytes are the path to act
+  // on, as for every other default target; records and texts are made valid UTF-8 later.
+  options.target_path = target.value() ? *target.value() : home_or_default();
+  options.max_depth = depth.value();
+  options.scan_hidden = hidden.value().value_or(false);
+  options.excluded_paths = excluded.value().value_or(std::vector<std::string>{});
+  return options;
+}
+
+}  // namespace
+
+void register_scan_commands(CommandTable& table) {
+  table.set_background(
+      CommandId::start_storage_scan, "Task execution failed: ",
+      [](const Args& args, const CommandContext& ctx) {
+        auto options = scan_options(args);
+        if (!options) return Answer::error(options.error());
+        auto result = storage::scanner::perform_deep_scan(ctx.emit, *options, ctx.scanner);
+        return Answer::from(result);
+      },
+      // Cleared on the main thread as the call arrives, so a pause or cancel that follows
+      // right after the start reaches this scan.
+      [](const Args& args, const CommandContext& ctx) {
+        if (!scan_options(args)) return;  // rejected: nothing starts
+        ctx.scanner->is_cancelled->store(false);
+        ctx.scanner->is_paused->store(false);
+      });
+
+  table.set_background(CommandId::get_treemap_data, "Treemap generation failed: ",
+                       [](const Args& args, const CommandContext&) {
+                         auto target = args.optional<std::string>("targetPath");
+                         if (!target) return Answer::error(target.error());
+                         auto depth = args.optional<uint32_t>("maxDepth");
+                         if (!depth) return Answer::error(depth.error());
+                         std::string path = target.value() ? *target.value() : home_or_default();
+                         return Answer::from(storage::scanner::get_treemap_data_task(path, depth.value().value_or(4)));
+                       });
+}
+
+namespace {
+
+Answer get_mount_points(const Args&, const CommandContext&) {
+  Json list = Json::array();
+  for (const auto& disk : storage::mounts::list_disks()) {
+    list.push_back(to_json(storage::mounts::drive_info(disk)));
+  }
+  return Answer::value(list);
+}
+
+Answer get_storage_overview(const Args&, const CommandContext&) {
+  return Answer::value(to_json(storage::mounts::storage_overview(storage::mounts::list_disks())));
+}
+
+}  // namespace
+
+void register_drive_commands(CommandTable& table) {
+  table.set_sync(CommandId::get_mount_points, get_mount_points);
+  table.set_sync(CommandId::get_storage_overview, get_storage_overview);
+}
+
+namespace {
+
+// The home directory is looked up only when no target is given.
+std::string target_or_home(const std::optional<std::string>& target) {
+  return target ? *target : home_or_default();
+}
+
+template <class Record>
+Json list_json(const std::vector<Record>& records) {
+  Json out = Json::array();
+  for (const Record& r : records) out.push_back(storage::to_json(r));
+  return out;
+}
+
+// Defaults apply to an absent or null argument only; an explicit 0 is used as given.
+Answer get_large_files(const Args& args, const CommandContext&) {
+  auto target = args.optional<std::string>("targetPath");
+  if (!target) return Answer::error(target.error());
+  auto min_size = args.optional<uint64_t>("minSizeBytes");
+  if (!min_size) return Answer::error(min_size.error());
+  auto limit = args.optional<uint64_t>("limit");
+  if (!limit) return Answer::error(limit.error());
+  return Answer::value(list_json(storage::finders::find_large_files(
+      target_or_home(*target), min_size->value_or(storage::finders::kDefaultLargeFileMinSize),
+      limit->value_or(storage::finders::kDefaultLargeFileLimit))));
+}
+
+Answer get_large_folders(const Args& args, const CommandContext&) {
+  auto target = args.optional<std::string>("targetPath");
+  if (!target) return Answer::error(target.error());
+  auto limit = args.optional<uint64_t>("limit");
+  if (!limit) return Answer::error(limit.error());
+  return Answer::value(list_json(storage::finders::find_large_folders(
+      target_or_home(*target), limit->value_or(storage::finders::kDefaultLargeFolderLimit))));
+}
+
+Answer find_duplicates(const Args& args, const CommandContext&) {
+  auto target = args.optional<std::string>("targetPath");
+  if (!target) return Answer::error(target.error());
+  auto min_size = args.optional<uint64_t>("minSizeBytes");
+  if (!min_size) return Answer::error(min_size.error());
+  // A flag of this call's own: the deep scan's cancel does not reach a duplicate search.
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  auto groups = storage::hashing::find_duplicate_files(
+      target_or_home(*target), min_size->value_or(storage::hashing::kDefaultMinDuplicateSize), cancel);
+  if (!groups) return Answer::error(groups.error());
+  return Answer::value(list_json(*groups));
+}
+
+}  // namespace
+
+void register_finder_commands(CommandTable& table) {
+  table.set_background(CommandId::get_large_files, "Large files scan failed: ", get_large_files);
+  table.set_background(CommandId::get_large_folders, "Large folders scan failed: ", get_large_folders);
+  table.set_background(CommandId::find_duplicates, "Duplicate detection task failed: ", find_duplicates);
+}
+
+}  // namespace velmora
