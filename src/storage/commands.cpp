@@ -15,7 +15,7 @@
 #include "storage/mounts.hpp"
 #include "storage/opener.hpp"
 #include "storage/records_files.hpp"
-#include "storage/scanner.hpp"
+#include "storage/deep_scan.hpp"
 #include "storage/tree_removal.hpp"
 
 namespace velmora {

@@ -13,7 +13,7 @@
 #include "storage/filesystem.hpp"
 #include "platform/home.hpp"
 #include "storage/parallel_walk.hpp"
-#include "storage/scanner_parts.hpp"
+#include "storage/scan_accounting.hpp"
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
 

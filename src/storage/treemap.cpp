@@ -12,8 +12,8 @@
 #include "storage/filesystem.hpp"
 #include "storage/finders.hpp"
 #include "storage/parallel_walk.hpp"
-#include "storage/scanner.hpp"
-#include "storage/scanner_parts.hpp"
+#include "storage/deep_scan.hpp"
+#include "storage/scan_accounting.hpp"
 #include "platform/text.hpp"
 
 namespace velmora::storage::scanner {

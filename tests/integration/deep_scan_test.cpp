@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/dispatch.hpp"
-#include "storage/scanner.hpp"
+#include "storage/deep_scan.hpp"
 #include "support/fixture.hpp"
 #include "platform/json.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "storage/scanner.hpp"
+#include "storage/deep_scan.hpp"
 #include "support/fixture.hpp"
 #include "platform/json.hpp"
 

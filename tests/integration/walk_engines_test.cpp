@@ -18,7 +18,7 @@
 #include "storage/records_files.hpp"
 #include "storage/duplicates.hpp"
 #include "storage/finders.hpp"
-#include "storage/scanner.hpp"
+#include "storage/deep_scan.hpp"
 #include "support/fixture.hpp"
 #include "support/sequential_walks.hpp"
 #include "platform/json.hpp"

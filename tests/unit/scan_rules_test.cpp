@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/scanner_parts.hpp"
+#include "storage/scan_accounting.hpp"
 
 using namespace velmora::storage::scanner::detail;
 

@@ -1,4 +1,4 @@
-#include "storage/scanner_parts.hpp"
+#include "storage/scan_accounting.hpp"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "storage/scanner.hpp"
+#include "storage/deep_scan.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "storage/parallel_walk.hpp"
-#include "storage/scanner_parts.hpp"
+#include "storage/scan_accounting.hpp"
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
 

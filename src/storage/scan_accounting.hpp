@@ -16,7 +16,7 @@
 
 #include "storage/records_files.hpp"
 #include "storage/records.hpp"
-#include "storage/scanner.hpp"
+#include "storage/deep_scan.hpp"
 #include "storage/walker.hpp"
 
 namespace velmora::storage::scanner::detail {
