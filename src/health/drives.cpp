@@ -2,7 +2,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "storage/filesystem.hpp"
 #include "health/reports.hpp"
 #include "platform/text.hpp"
 
@@ -99,7 +98,7 @@ health::StorageHealthData get_storage_health_data(const HealthSources& sources) 
 
     d.temperature_celsius = drive_temperature(sources.system, d.device_name);
     d.model = text::lossy_utf8(disk.file_system);
-    d.size_readable = storage::filesystem::format_bytes(disk.total);
+    d.size_readable = text::format_bytes(disk.total);
     data.is_overall_available = data.is_overall_available || d.is_available;
     data.devices.push_back(std::move(d));
   }

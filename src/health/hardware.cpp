@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "storage/filesystem.hpp"
 #include "health/reports.hpp"
 #include "monitoring/procfs_cpu.hpp"
 #include "monitoring/system_snapshot.hpp"
@@ -158,9 +157,9 @@ health::HardwareInfoData get_hardware_details(const HealthSources& sources) {
 
   auto memory = monitoring::procfs::read_memory(sources.system);
   hw.ram.total_bytes = memory.total;
-  hw.ram.total_readable = storage::filesystem::format_bytes(memory.total);
+  hw.ram.total_readable = text::format_bytes(memory.total);
   hw.ram.swap_total_bytes = memory.swap_total;
-  hw.ram.swap_total_readable = storage::filesystem::format_bytes(memory.swap_total);
+  hw.ram.swap_total_readable = text::format_bytes(memory.swap_total);
 
   hw.battery = scan_battery_info(sources);
   hw.system_model = monitoring::procfs::read_utf8_trimmed(sources.system.path("sys/class/dmi/id/product_name"));

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "maintenance/desktop_entry.hpp"
-#include "storage/filesystem.hpp"
 #include "platform/home.hpp"
 #include "platform/spawn.hpp"
 #include "storage/walker.hpp"
@@ -67,7 +66,7 @@ maintenance::InstalledApp record_from_entry(const de::DesktopEntry& entry, const
       if (stat(location.c_str(), &target) == 0) {
         app.install_location = location;
         app.estimated_size_bytes = static_cast<uint64_t>(target.st_size);
-        app.estimated_size_readable = storage::filesystem::format_bytes(*app.estimated_size_bytes);
+        app.estimated_size_readable = text::format_bytes(*app.estimated_size_bytes);
       }
     }
   }

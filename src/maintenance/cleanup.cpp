@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "platform/child_entries.hpp"
-#include "storage/filesystem.hpp"
+#include "storage/trash_move.hpp"
+#include "storage/walker.hpp"
 #include "platform/home.hpp"
 #include "platform/path_gate.hpp"
 #include "storage/tree_removal.hpp"
@@ -81,7 +82,7 @@ constexpr std::array<FixedRow, 11> kFixedRows = {{
 
 // A directory (links followed) by its tree total, anything else by its length.
 uint64_t entry_size(const std::string& path, const struct stat& followed) {
-  if (S_ISDIR(followed.st_mode)) return storage::filesystem::get_dir_size_and_count(path).bytes;
+  if (S_ISDIR(followed.st_mode)) return storage::walker::get_dir_size_and_count(path).bytes;
   return followed.st_size > 0 ? static_cast<uint64_t>(followed.st_size) : 0;
 }
 
@@ -99,14 +100,14 @@ std::optional<CleanupItem> measure_fixed_row(const std::string& base, const Fixe
   std::string place = platform::child_path(base, row.location);
   struct stat st {};
   if (stat(place.c_str(), &st) != 0) return std::nullopt;
-  auto total = storage::filesystem::get_dir_size_and_count(place);
+  auto total = storage::walker::get_dir_size_and_count(place);
   if (total.bytes == 0) return std::nullopt;
   CleanupItem item;
   item.id = row.id ? std::string(row.id) : std::string(row.id_prefix) + row.name;
   item.name = row.name;
   item.path = place;
   item.size_bytes = total.bytes;
-  item.size_readable = storage::filesystem::format_bytes(total.bytes);
+  item.size_readable = text::format_bytes(total.bytes);
   item.category_id = kCategories[row.category].id;
   item.safety_level = row.safety_level;
   item.description = row.description;
@@ -123,7 +124,7 @@ CleanupItem review_entry(std::string_view id_prefix, const std::string& name, co
   item.name = name;
   item.path = path;
   item.size_bytes = size;
-  item.size_readable = storage::filesystem::format_bytes(size);
+  item.size_readable = text::format_bytes(size);
   item.category_id = category_id;
   item.safety_level = "Review";
   item.description = description;
@@ -209,14 +210,14 @@ CleanupScanResult scan_all_cleanup_targets(const ScanSources& sources) {
   for (auto& category : built) {
     if (category.items.empty()) continue;
     for (const auto& item : category.items) category.total_bytes += item.size_bytes;
-    category.total_readable = storage::filesystem::format_bytes(category.total_bytes);
+    category.total_readable = text::format_bytes(category.total_bytes);
     result.total_reclaimable_bytes += category.total_bytes;
     // Whole categories count by their own level, whatever their items say.
     if (category.safety_level == "Safe") result.safe_reclaimable_bytes += category.total_bytes;
     result.categories.push_back(std::move(category));
   }
-  result.total_reclaimable_readable = storage::filesystem::format_bytes(result.total_reclaimable_bytes);
-  result.safe_reclaimable_readable = storage::filesystem::format_bytes(result.safe_reclaimable_bytes);
+  result.total_reclaimable_readable = text::format_bytes(result.total_reclaimable_bytes);
+  result.safe_reclaimable_readable = text::format_bytes(result.safe_reclaimable_bytes);
   return result;
 }
 
@@ -224,7 +225,7 @@ CleanupScanResult scan_all_cleanup_targets() { return scan_all_cleanup_targets(r
 
 CleanupActionResult execute_safe_cleanup(std::vector<std::string> paths, bool move_to_trash) {
   CleanupActionResult result;
-  const auto gate = storage::filesystem::Gate::real();
+  const auto gate = platform::path_gate::Gate::real();
   for (const auto& path : paths) {
     // A NUL would cut the path short at the system call and name another file.
     if (text::contains_nul(path)) {
@@ -239,19 +240,19 @@ CleanupActionResult execute_safe_cleanup(std::vector<std::string> paths, bool mo
     // Resolved once: the gate judges what was found and the removal or the move acts on the
     // directory held by that resolution.
     bool missing = false;
-    auto object = storage::filesystem::resolve_for_removal(gate, path, &missing);
+    auto object = platform::path_gate::resolve_for_removal(gate, path, &missing);
     if (missing) continue;  // gone already, or never there
     if (!object) {
       result.errors.push_back("Skipped '" + path + "': " + object.error());
       continue;
     }
-    const uint64_t size = storage::filesystem::measure_resolved(*object);
+    const uint64_t size = storage::tree_removal::measure_resolved(*object);
     if (move_to_trash) {
-      if (auto moved = maintenance::trash::move_resolved_to_trash(*object, path); !moved) {
+      if (auto moved = storage::trash_move::move_resolved_to_trash(*object, path); !moved) {
         result.errors.push_back("Failed to trash '" + path + "': " + moved.error());
         continue;
       }
-    } else if (auto removed = storage::filesystem::remove_resolved(*object); !removed) {
+    } else if (auto removed = storage::tree_removal::remove_resolved(*object); !removed) {
       result.errors.push_back("Failed to delete '" + path + "': " + removed.error());
       continue;
     }
@@ -259,7 +260,7 @@ CleanupActionResult execute_safe_cleanup(std::vector<std::string> paths, bool mo
     result.items_removed_count += 1;
   }
   result.success = result.errors.empty();
-  result.freed_readable = storage::filesystem::format_bytes(result.freed_bytes);
+  result.freed_readable = text::format_bytes(result.freed_bytes);
   return result;
 }
 

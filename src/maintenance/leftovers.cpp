@@ -9,7 +9,6 @@
 #include <unordered_set>
 
 #include "maintenance/applications.hpp"
-#include "storage/filesystem.hpp"
 #include "platform/home.hpp"
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
@@ -100,7 +99,7 @@ std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
       if (trash && st.st_dev == trash->dev && st.st_ino == trash->ino) continue;
       uint64_t size = 0, files = 1;
       if (S_ISDIR(st.st_mode)) {
-        auto total = storage::filesystem::get_dir_size_and_count(path);
+        auto total = storage::walker::get_dir_size_and_count(path);
         size = total.bytes;
         files = total.files;
       } else {
@@ -119,7 +118,7 @@ std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
       item.path = text::lossy_utf8(path);
       item.category = folder.label;
       item.size_bytes = size;
-      item.size_readable = storage::filesystem::format_bytes(size);
+      item.size_readable = text::format_bytes(size);
       item.file_count = files;
       item.is_selected = true;
       groups[it->second].items.push_back(std::move(item));
@@ -131,7 +130,7 @@ std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
     std::string lower = text::to_lower(group.app_name);
     group.is_app_installed = names.count(lower) != 0 || ids.count(lower) != 0;
     for (const auto& item : group.items) group.total_size_bytes += item.size_bytes;
-    group.total_size_readable = storage::filesystem::format_bytes(group.total_size_bytes);
+    group.total_size_readable = text::format_bytes(group.total_size_bytes);
   }
   std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
     return a.total_size_bytes > b.total_size_bytes;

@@ -12,7 +12,7 @@
 
 #include "platform/anchored_path.hpp"
 #include "platform/child_entries.hpp"
-#include "storage/filesystem.hpp"
+#include "storage/walker.hpp"
 #include "platform/home.hpp"
 #include "platform/path_gate.hpp"
 #include "storage/tree_removal.hpp"
@@ -41,7 +41,7 @@ uint64_t measure_entry(const std::string& path, bool* is_dir) {
     return own.st_size > 0 ? static_cast<uint64_t>(own.st_size) : 0;
   }
   if (!followed_ok) return 0;
-  if (S_ISDIR(followed.st_mode)) return storage::filesystem::get_dir_size_and_count(path).bytes;
+  if (S_ISDIR(followed.st_mode)) return storage::walker::get_dir_size_and_count(path).bytes;
   return followed.st_size > 0 ? static_cast<uint64_t>(followed.st_size) : 0;
 }
 
@@ -94,7 +94,7 @@ void unlinkat_record(const std::string& info_dir, const std::string& record) {
 // The restore target resolved with its missing parents created (without following links);
 // refused when the gate refuses the place.
 Result<platform::anchored::Resolved> restore_target(const std::string& target) {
-  const auto gate = storage::filesystem::Gate::real();
+  const auto gate = platform::path_gate::Gate::real();
   // Judge before creating anything: where the walk got to when a parent is missing.
   auto probe = platform::anchored::resolve(target);
   if (probe && probe->exists()) return std::move(*probe);  // taken: the caller says so
@@ -182,7 +182,7 @@ maintenance::TrashOverview get_trash_overview(const TrashDirs& dirs) {
       item.name = name;
       item.trash_path = platform::child_path(dirs.files, name);
       item.size_bytes = measure_entry(item.trash_path, &item.is_dir);
-      item.size_readable = storage::filesystem::format_bytes(item.size_bytes);
+      item.size_readable = text::format_bytes(item.size_bytes);
       auto info = read_trash_info(platform::child_path(dirs.info, name + std::string(kRecordSuffix)));
       if (info && info->path && !info->path->empty()) item.original_path = *info->path;
       else item.original_path = "Unknown (trashed " + name + ")";
@@ -194,7 +194,7 @@ maintenance::TrashOverview get_trash_overview(const TrashDirs& dirs) {
   std::stable_sort(overview.items.begin(), overview.items.end(),
                    [](const auto& a, const auto& b) { return a.size_bytes > b.size_bytes; });
   overview.file_count = overview.items.size();
-  overview.total_readable = storage::filesystem::format_bytes(overview.total_bytes);
+  overview.total_readable = text::format_bytes(overview.total_bytes);
   return overview;
 }
 
@@ -234,13 +234,13 @@ uint64_t empty_all_trash(const TrashDirs& dirs) {
   if (files) {
     // The gate still judges each entry: a trash put inside a protected place by XDG_DATA_HOME
     // is not emptied there.
-    const auto gate = storage::filesystem::Gate::real();
+    const auto gate = platform::path_gate::Gate::real();
     for (const auto& name : platform::list_child_names(dirs.files)) {
       auto entry = platform::anchored::child_of(*files, name);
       if (!entry || !entry->exists() || !gate.judge(*entry)) continue;
-      uint64_t size = storage::filesystem::measure_resolved(*entry);
+      uint64_t size = storage::tree_removal::measure_resolved(*entry);
       // A link is removed itself; a directory is emptied without following any link inside.
-      if (storage::filesystem::remove_resolved(*entry)) freed += size;
+      if (storage::tree_removal::remove_resolved(*entry)) freed += size;
     }
   }
   // A record goes only once its entry is gone, so what could not be removed can still be

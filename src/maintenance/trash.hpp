@@ -1,6 +1,6 @@
 #pragma once
 // The user's trash as the trash view sees it: listing, putting an entry back where it came from,
-// and emptying for good. Moving a path into the trash is `move_to_trash` (storage/filesystem.hpp);
+// and emptying for good. Moving a path into the trash is `move_to_trash` (storage/trash_move.hpp);
 // both use the one trash directory of user_trash_directory().
 #include <cstdint>
 #include <optional>

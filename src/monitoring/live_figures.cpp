@@ -11,7 +11,6 @@
 #include <limits>
 #include <mutex>
 
-#include "storage/filesystem.hpp"
 #include "monitoring/monitor_state.hpp"
 #include "platform/text.hpp"
 
@@ -19,7 +18,7 @@ namespace velmora::monitoring {
 
 namespace {
 
-using storage::filesystem::format_bytes;
+using text::format_bytes;
 
 uint64_t saturating_sub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 

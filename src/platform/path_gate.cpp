@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <mutex>
 #include <string_view>
@@ -11,7 +12,7 @@
 #include "platform/home.hpp"
 #include "platform/text.hpp"
 
-namespace velmora::storage::filesystem {
+namespace velmora::platform::path_gate {
 namespace {
 
 using platform::anchored::Identity;
@@ -241,4 +242,43 @@ Result<platform::anchored::Resolved> resolve_for_removal(const Gate& gate, const
   return std::move(*object);
 }
 
-}  // namespace velmora::storage::filesystem
+Status is_safe_path(const std::string& path) {
+  return detail::judge_path(path, protected_locations(), home_directory(), system_accounts());
+}
+
+Status detail::judge_path(const std::string& path, const std::vector<std::string>& locations,
+                          const std::optional<std::string>& home, const std::vector<Account>& accounts) {
+  Gate gate(locations, home, accounts);
+  // A relative path is judged where the working directory puts it (the destructive commands
+  // refuse it before they get here).
+  std::string absolute = path;
+  if (!path.empty() && path.front() != '/') {
+    std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
+    if (!cwd) return gate.judge_text(text::lossy_utf8(path));
+    absolute = cwd.get();
+    if (!absolute.empty() && absolute.back() != '/') absolute.push_back('/');
+    absolute += path;
+  }
+
+  // Where the path leads, as stat() would see it; what does not resolve is judged as written.
+  platform::anchored::Options follow;
+  follow.follow_final = true;
+  follow.trailing_slash_needs_directory = true;
+  auto target = platform::anchored::resolve(absolute, follow);
+  if (target && target->exists()) {
+    if (auto v = gate.judge(*target); !v) return v;
+  } else {
+    if (auto v = gate.judge_text(text::lossy_utf8(path)); !v) return v;
+    if (!target && !target.failure().missing()) return fail(target.failure().refusal(path));
+  }
+
+  // The entry itself: removing a link changes the directory it lies in.
+  auto object = platform::anchored::resolve(absolute);
+  if (!object) {
+    if (object.failure().missing()) return ok_status();
+    return fail(object.failure().refusal(path));
+  }
+  return gate.judge(*object);
+}
+
+}  // namespace velmora::platform::path_gate

@@ -10,7 +10,7 @@
 #include "platform/anchored_path.hpp"
 #include "platform/result.hpp"
 
-namespace velmora::storage::filesystem {
+namespace velmora::platform::path_gate {
 
 struct Account {
   std::string name;
@@ -62,4 +62,16 @@ class Gate {
 // component, a dangling link), which each command reports in its own words.
 Result<platform::anchored::Resolved> resolve_for_removal(const Gate& gate, const std::string& path, bool* missing);
 
-}  // namespace velmora::storage::filesystem
+// The gate for a path text: resolved as stat() would see it and as the entry itself, each
+// judged by the real gate. Ok, or the refusal text. The destructive commands judge what they
+// resolved themselves (resolve_for_removal); this is the same judgement for a path text.
+Status is_safe_path(const std::string& path);
+
+namespace detail {
+// is_safe_path with its inputs given: the protected locations in order, the home directory and
+// the accounts whose homes are refused.
+Status judge_path(const std::string& path, const std::vector<std::string>& protected_locations,
+                  const std::optional<std::string>& home, const std::vector<Account>& accounts = {});
+}  // namespace detail
+
+}  // namespace velmora::platform::path_gate

@@ -4,6 +4,8 @@
 #include <unicode/stringoptions.h>
 #include <unicode/utypes.h>
 
+#include <charconv>
+
 namespace velmora::text {
 namespace {
 
@@ -148,5 +150,30 @@ size_t code_points(std::string_view s) {
 }
 
 bool contains_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
+
+namespace {
+
+// Fixed-point text of `value` with `decimals` digits; to_chars rounds the exact binary value
+// (ties to even) and never looks at the locale, which GTK sets.
+std::string fixed(double value, int decimals, std::string_view unit) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  std::string out(buf, res.ptr);
+  out.push_back(' ');
+  out.append(unit);
+  return out;
+}
+
+}  // namespace
+
+std::string format_bytes(uint64_t bytes) {
+  constexpr uint64_t KB = 1ull << 10, MB = 1ull << 20, GB = 1ull << 30, TB = 1ull << 40;
+  const double v = static_cast<double>(bytes);
+  if (bytes >= TB) return fixed(v / static_cast<double>(TB), 2, "TB");
+  if (bytes >= GB) return fixed(v / static_cast<double>(GB), 2, "GB");
+  if (bytes >= MB) return fixed(v / static_cast<double>(MB), 1, "MB");
+  if (bytes >= KB) return fixed(v / static_cast<double>(KB), 1, "KB");
+  return std::to_string(bytes) + " B";
+}
 
 }  // namespace velmora::text

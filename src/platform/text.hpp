@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,8 @@ std::string to_lower(std::string_view utf8);
 size_t code_points(std::string_view utf8);
 
 bool contains_nul(std::string_view s);
+
+// "1023 B", "1.0 KB", "1024.0 KB", "1.00 GB", "16777216.00 TB" (steps of 1024).
+std::string format_bytes(uint64_t bytes);
 
 }  // namespace velmora::text

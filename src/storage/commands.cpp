@@ -9,7 +9,7 @@
 #include "platform/path_gate.hpp"
 #include "platform/text.hpp"
 #include "storage/duplicates.hpp"
-#include "storage/filesystem.hpp"
+#include "storage/trash_move.hpp"
 #include "storage/finders.hpp"
 #include "storage/listing.hpp"
 #include "storage/mounts.hpp"
@@ -17,42 +17,41 @@
 #include "storage/records_files.hpp"
 #include "storage/deep_scan.hpp"
 #include "storage/tree_removal.hpp"
+#include "storage/treemap.hpp"
 
 namespace velmora {
 
 namespace {
 
-namespace fsvc = storage::filesystem;
-
 Answer list_directory(const Args& args, const CommandContext&) {
   auto path = args.optional<std::string>("path");
   if (!path) return Answer::error(path.error());
-  return Answer::from(fsvc::list_directory_contents(path->value_or(home_or_default())));
+  return Answer::from(storage::listing::list_directory_contents(path->value_or(home_or_default())));
 }
 
 Answer open_file(const Args& args, const CommandContext&) {
   auto path = args.required<std::string>("path");
   if (!path) return Answer::error(path.error());
-  return Answer::from(fsvc::open_path_with_default_app(*path));
+  return Answer::from(storage::opener::open_path_with_default_app(*path));
 }
 
 Answer reveal_path(const Args& args, const CommandContext&) {
   auto path = args.required<std::string>("path");
   if (!path) return Answer::error(path.error());
-  return Answer::from(fsvc::reveal_in_file_manager(*path));
+  return Answer::from(storage::opener::reveal_in_file_manager(*path));
 }
 
 Status delete_file_safely(const std::string& path, bool permanent) {
   // The path is resolved once; the gate judges what that found and the removal acts on the
   // directory it holds, never on the text again.
-  const auto gate = fsvc::Gate::real();
+  const auto gate = platform::path_gate::Gate::real();
   bool missing = false;
-  auto object = fsvc::resolve_for_removal(gate, path, &missing);
+  auto object = platform::path_gate::resolve_for_removal(gate, path, &missing);
   if (missing) return fail("Path does not exist: " + path);
   if (!object) return fail(object.error());
-  if (!permanent) return maintenance::trash::move_resolved_to_trash(*object, path);
+  if (!permanent) return storage::trash_move::move_resolved_to_trash(*object, path);
   bool directory = false;
-  auto removed = fsvc::remove_resolved(*object, &directory);
+  auto removed = storage::tree_removal::remove_resolved(*object, &directory);
   if (removed) return ok_status();
   return fail((directory ? "Failed to delete directory: " : "Failed to delete file: ") + removed.error());
 }
@@ -121,7 +120,7 @@ void register_scan_commands(CommandTable& table) {
       [](const Args& args, const CommandContext& ctx) {
         auto options = scan_options(args);
         if (!options) return Answer::error(options.error());
-        auto result = storage::scanner::perform_deep_scan(ctx.emit, *options, ctx.scanner);
+        auto result = storage::deep_scan::perform_deep_scan(ctx.emit, *options, ctx.scanner);
         return Answer::from(result);
       },
       // Cleared on the main thread as the call arrives, so a pause or cancel that follows
@@ -139,7 +138,7 @@ void register_scan_commands(CommandTable& table) {
                          auto depth = args.optional<uint32_t>("maxDepth");
                          if (!depth) return Answer::error(depth.error());
                          std::string path = target.value() ? *target.value() : home_or_default();
-                         return Answer::from(storage::scanner::get_treemap_data_task(path, depth.value().value_or(4)));
+                         return Answer::from(storage::treemap::get_treemap_data_task(path, depth.value().value_or(4)));
                        });
 }
 
@@ -207,8 +206,8 @@ Answer find_duplicates(const Args& args, const CommandContext&) {
   if (!min_size) return Answer::error(min_size.error());
   // A flag of this call's own: the deep scan's cancel does not reach a duplicate search.
   auto cancel = std::make_shared<std::atomic<bool>>(false);
-  auto groups = storage::hashing::find_duplicate_files(
-      target_or_home(*target), min_size->value_or(storage::hashing::kDefaultMinDuplicateSize), cancel);
+  auto groups = storage::duplicates::find_duplicate_files(
+      target_or_home(*target), min_size->value_or(storage::duplicates::kDefaultMinDuplicateSize), cancel);
   if (!groups) return Answer::error(groups.error());
   return Answer::value(list_json(*groups));
 }

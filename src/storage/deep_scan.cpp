@@ -12,9 +12,9 @@
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
 
-namespace velmora::storage::scanner {
+namespace velmora::storage::deep_scan {
 
-using namespace detail;
+using namespace scan_accounting;
 using storage::ScanOptions;
 using storage::StorageScanResult;
 
@@ -25,8 +25,8 @@ constexpr unsigned kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
 constexpr unsigned kProgressEvery = 32;  // entries between looks at the clock
 
-// The root entry itself, the same for both engines: a directory is counted (and listed later
-// by the engine), a file is counted with its parent folder.
+// The root entry itself: a directory is counted (and listed later by the walk), a file is
+// counted with its parent folder.
 struct RootEntry {
   bool list_directory = false;
 };
@@ -56,8 +56,6 @@ RootEntry account_root(Tally& tally, const std::string& target, const struct sta
   }
   return root;
 }
-
-// ---- the parallel engine ----
 
 struct DirExtra {
   std::vector<std::vector<std::string>> exclusions;  // still active below this directory
@@ -174,103 +172,10 @@ Result<StorageScanResult> scan_parallel(const std::string& target, const struct 
   return finish(std::move(total), target, start, control);
 }
 
-// ---- the sequential engine: the plain walk, entry after entry ----
-
-OrderKey sequence_key(uint64_t n) { return {static_cast<uint32_t>(n >> 32), static_cast<uint32_t>(n)}; }
-
-// Folders are identified by their components, so "/a/b/" (the root) and "/a/b" (a file's parent)
-// are the same folder.
-std::string folder_id(std::string_view path) {
-  std::string id;
-  for (const auto& c : path_components(path)) {
-    id += c;
-    id.push_back('\0');
-  }
-  return id;
-}
-
-Result<StorageScanResult> scan_sequential(const std::string& target, const ScanOptions& options, Control& control,
-                                          Clock::time_point start) {
-  const uint32_t max_depth = options.max_depth.value_or(kDefaultScanDepth);
-  std::vector<std::vector<std::string>> exclusions;
-  for (const char* fixed : {"/proc", "/sys", "/dev", "/run", "/tmp", "/var/run", "/var/lock", ".git",
-                            ".cache/remix_ide"}) {
-    exclusions.push_back(path_components(fixed));
-  }
-  for (const auto& user : options.excluded_paths) exclusions.push_back(path_components(user));
-
-  struct Folder {
-    std::string path;
-    uint64_t bytes = 0, files = 0, order = 0;
-  };
-  std::vector<Folder> folders;
-  std::unordered_map<std::string, size_t> folder_index;
-  auto folder = [&](const std::string& path, uint64_t order) -> Folder& {
-    auto [it, inserted] = folder_index.emplace(folder_id(path), folders.size());
-    if (inserted) folders.push_back({path, 0, 0, order});
-    return folders[it->second];
-  };
-
-  Tally tally;
-  uint64_t seq = 0;
-  storage::walker::Walker walk(target, {.max_depth = max_depth});
-  while (const storage::walker::Entry* e = walk.next()) {
-    const uint64_t order = seq++;
-    if (!e->is_error()) {
-      const std::string path = e->path();
-      const auto parts = path_components(text::lossy_utf8(path));
-      bool excluded = false;
-      for (const auto& ex : exclusions) excluded |= starts_with_components(parts, ex);
-      if (!excluded && !options.scan_hidden && e->depth() > 0) excluded = e->name()[0] == '.';
-      if (excluded) {
-        walk.skip_subtree();
-        continue;
-      }
-    }
-    if (!control.poll()) return fail(kCancelled);
-    if (e->is_error()) continue;
-
-    switch (e->type()) {
-      case storage::walker::Type::directory:
-        folder(e->path(), order);
-        ++tally.folders;
-        control.add(0, 1, 0);
-        break;
-      case storage::walker::Type::regular: {
-        ++tally.files;
-        control.add(1, 0, 0);
-        const struct statx* st = e->stat();
-        if (!st) break;
-        const uint64_t size = st->stx_size;
-        const std::string path = e->path();
-        const std::string name = e->depth() == 0 ? last_component(path) : std::string(e->name());
-        std::string_view category = tally.account_file(name, size);
-        if (size >= kLargeFileBytes) tally.offer_file(size, sequence_key(order), name, category, *st, [&] { return path; });
-        std::optional<std::string> parent = e->depth() == 0 ? parent_text(path) : e->parent_path();
-        if (parent) {
-          Folder& f = folder(*parent, order);
-          f.bytes += size;
-          f.files += 1;
-        }
-        tally.bytes += size;
-        control.add(0, 0, size);
-        break;
-      }
-      default: break;
-    }
-    if (control.due()) control.progress([&] { return e->path(); });
-  }
-
-  for (const auto& f : folders) {
-    tally.offer_folder(f.bytes, f.files, sequence_key(f.order), [&] { return f.path; });
-  }
-  return finish(std::move(tally), target, start, control);
-}
-
 }  // namespace
 
 Result<StorageScanResult> perform_deep_scan(const EventSink& emit, const ScanOptions& options,
-                                            std::shared_ptr<ScannerState> state, Engine engine) {
+                                            std::shared_ptr<ScannerState> state) {
   const Clock::time_point start = Clock::now();
   const std::string& target = options.target_path;
   struct statx root_st;
@@ -279,8 +184,7 @@ Result<StorageScanResult> perform_deep_scan(const EventSink& emit, const ScanOpt
     return fail("Target path does not exist: " + text::lossy_utf8(target));
   }
   Control control(emit, std::move(state));
-  if (engine == Engine::sequential) return scan_sequential(target, options, control, start);
   return scan_parallel(target, root_st, options, control, start);
 }
 
-}  // namespace velmora::storage::scanner
+}  // namespace velmora::storage::deep_scan

@@ -19,7 +19,7 @@
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
 
-namespace velmora::storage::hashing {
+namespace velmora::storage::duplicates {
 namespace {
 
 // Runs work(i) for every i in [0, cost.size()) on the data-parallel pool, one i per task, the
@@ -71,7 +71,7 @@ std::vector<PartialBucket> partial_buckets(const std::vector<SizedFile>& files,
   std::vector<PartialBucket> buckets;
   std::unordered_map<std::string, size_t> by_hash;
   for (size_t i : group) {
-    auto h = partial_hash(files[i].path);
+    auto h = hashing::partial_hash(files[i].path);
     if (!h) continue;  // unreadable files drop out silently
     auto [it, fresh] = by_hash.try_emplace(h->hex, buckets.size());
     if (fresh) buckets.push_back(PartialBucket{h->hex, true, {}});
@@ -86,7 +86,7 @@ std::vector<IdenticalFiles> full_groups(const std::vector<SizedFile>& files, con
   std::vector<const std::string*> paths;
   paths.reserve(candidate.size());
   for (size_t i : candidate) paths.push_back(&files[i].path);
-  std::vector<std::string> hashes = full_hashes_together(paths, /*only_shared=*/true);
+  std::vector<std::string> hashes = hashing::full_hashes_together(paths, /*only_shared=*/true);
 
   std::vector<IdenticalFiles> groups;
   std::unordered_map<std::string_view, size_t> by_hash;
@@ -296,4 +296,4 @@ Result<std::vector<storage::DuplicateGroup>> find_duplicate_files(const std::str
   return groups;
 }
 
-}  // namespace velmora::storage::hashing
+}  // namespace velmora::storage::duplicates

@@ -12,7 +12,7 @@
 #include "storage/records_files.hpp"
 #include "platform/result.hpp"
 
-namespace velmora::storage::hashing {
+namespace velmora::storage::duplicates {
 
 inline constexpr uint64_t kDefaultMinDuplicateSize = 1024;
 
@@ -55,4 +55,4 @@ Result<std::vector<storage::DuplicateGroup>> find_duplicate_files(const std::str
                                                                       uint64_t min_size,
                                                                       const CancelFlag& cancel);
 
-}  // namespace velmora::storage::hashing
+}  // namespace velmora::storage::duplicates

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string_view>
 
-#include "storage/filesystem.hpp"
 #include "platform/home.hpp"
 #include "storage/parallel_walk.hpp"
 #include "storage/scan_accounting.hpp"
@@ -61,8 +60,8 @@ LargeFileItem file_item(std::string path, std::string name, const struct statx& 
   item.name = std::move(name);
   item.size = st.stx_size;
   item.modified = modified_seconds(st);
-  item.category = std::string(storage::filesystem::get_file_category(extension_of(item.name), false));
-  item.readable_size = storage::filesystem::format_bytes(st.stx_size);
+  item.category = std::string(storage::scan_accounting::get_file_category(extension_of(item.name), false));
+  item.readable_size = text::format_bytes(st.stx_size);
   return item;
 }
 
@@ -116,7 +115,7 @@ std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t 
   const size_t keep = static_cast<size_t>(std::min<uint64_t>(limit, SIZE_MAX));
   using Job = storage::walker::DirJob<NoExtra>;
   struct Local {
-    storage::scanner::detail::TopN<Found> best;
+    storage::scan_accounting::TopN<Found> best;
     std::unique_ptr<char[]> buffer{new char[storage::walker::DirReader::kBufferSize]};
     explicit Local(size_t n) : best(n) {}
   };
@@ -158,20 +157,20 @@ std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t 
   };
   storage::walker::walk_parallel(Job{nullptr, {}, target, 0, {}, {}}, visit, [](Job&, int) {});
 
-  storage::scanner::detail::TopN<Found> best(keep);
+  storage::scan_accounting::TopN<Found> best(keep);
   for (auto& local : locals) best.merge(std::move(local.best));
   std::vector<LargeFileItem> out;
   for (auto& f : best.take_sorted()) out.push_back(std::move(f.item));
   return out;
 }
 
-std::vector<storage::filesystem::DirTotal> measure_trees(const std::vector<std::string>& roots) {
+std::vector<storage::walker::DirTotal> measure_trees(const std::vector<std::string>& roots) {
   struct Extra {
     size_t root = 0;
   };
   using Job = storage::walker::DirJob<Extra>;
   struct Counts {
-    std::vector<storage::filesystem::DirTotal> totals;
+    std::vector<storage::walker::DirTotal> totals;
     std::unique_ptr<char[]> buffer{new char[storage::walker::DirReader::kBufferSize]};
   };
   const size_t n = roots.size();
@@ -180,7 +179,7 @@ std::vector<storage::filesystem::DirTotal> measure_trees(const std::vector<std::
   auto visit = [&](Job& job, const std::shared_ptr<storage::walker::DirNode>& self, auto& add) {
     Counts& c = counts.local();
     if (c.totals.size() != n) c.totals.resize(n);
-    storage::filesystem::DirTotal& t = c.totals[job.extra.root];
+    storage::walker::DirTotal& t = c.totals[job.extra.root];
     storage::walker::DirReader reader(self->fd, c.buffer.get());
     std::string_view name;
     unsigned char d_type;
@@ -209,7 +208,7 @@ std::vector<storage::filesystem::DirTotal> measure_trees(const std::vector<std::
   }
   storage::walker::walk_parallel(std::move(jobs), visit, [](Job&, int) {});
 
-  std::vector<storage::filesystem::DirTotal> out(n);
+  std::vector<storage::walker::DirTotal> out(n);
   for (auto& c : counts) {
     for (size_t i = 0; i < c.totals.size(); ++i) {
       out[i].bytes += c.totals[i].bytes;
@@ -243,12 +242,12 @@ std::vector<LargeFolderItem> find_large_folders(const std::string& target, uint6
 
   // One walk over all of them, so a big folder is shared out like the rest; the list keeps the
   // read order.
-  std::vector<storage::filesystem::DirTotal> totals = measure_trees(paths);
+  std::vector<storage::walker::DirTotal> totals = measure_trees(paths);
   for (size_t i = 0; i < folders.size(); ++i) {
     folders[i].size = totals[i].bytes;
     folders[i].file_count = totals[i].files;
     folders[i].folder_count = totals[i].dirs;
-    folders[i].readable_size = storage::filesystem::format_bytes(totals[i].bytes);
+    folders[i].readable_size = text::format_bytes(totals[i].bytes);
   }
 
   std::stable_sort(folders.begin(), folders.end(),

@@ -9,7 +9,7 @@
 #include <sys/types.h>
 
 #include "storage/records_files.hpp"
-#include "storage/filesystem.hpp"
+#include "storage/walker.hpp"
 
 namespace velmora::storage::finders {
 
@@ -42,6 +42,6 @@ std::vector<storage::LargeFileItem> find_large_files(const std::string& target, 
 std::vector<storage::LargeFolderItem> find_large_folders(const std::string& target, uint64_t limit);
 
 // get_dir_size_and_count of every root, in one parallel walk (index for index).
-std::vector<storage::filesystem::DirTotal> measure_trees(const std::vector<std::string>& roots);
+std::vector<storage::walker::DirTotal> measure_trees(const std::vector<std::string>& roots);
 
 }  // namespace velmora::storage::finders

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "storage/filesystem.hpp"
+#include "storage/scan_accounting.hpp"
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
 
-namespace velmora::storage::filesystem {
+namespace velmora::storage::listing {
 namespace {
 
 using storage::DirectoryListing;
@@ -44,7 +44,7 @@ FileItem describe_entry(int dfd, const char* name, const std::string& dir_path) 
     item.is_dir = fstatat(dfd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
   }
   item.extension = extension_of(name);
-  item.category = std::string(get_file_category(item.extension.value_or(""), item.is_dir));
+  item.category = std::string(scan_accounting::get_file_category(item.extension.value_or(""), item.is_dir));
   return item;
 }
 
@@ -117,4 +117,4 @@ void sort_listing_items(std::vector<FileItem>& items) {
   });
 }
 
-}  // namespace velmora::storage::filesystem
+}  // namespace velmora::storage::listing

@@ -8,7 +8,7 @@
 #include "storage/records_files.hpp"
 #include "platform/result.hpp"
 
-namespace velmora::storage::filesystem {
+namespace velmora::storage::listing {
 
 // The entries of `path` (one level), directories first, then larger entries first (stable).
 // Fails with "Directory '<path>' does not exist" or "Permission denied or read error: <reason>".
@@ -25,4 +25,4 @@ std::optional<std::string> extension_of(std::string_view name);
 // Directories first; within each group larger `size` first; equal keys keep their order.
 void sort_listing_items(std::vector<storage::FileItem>& items);
 
-}  // namespace velmora::storage::filesystem
+}  // namespace velmora::storage::listing

@@ -5,7 +5,7 @@
 #include "storage/listing.hpp"
 #include "platform/text.hpp"
 
-namespace velmora::storage::filesystem {
+namespace velmora::storage::opener {
 namespace {
 
 std::string not_an_option(const std::string& path) {
@@ -67,7 +67,7 @@ Status open_path_with_default_app(const std::string& path, const OpenerOptions& 
 std::string reveal_target(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path;
-  auto parent = parent_path_of(path);
+  auto parent = listing::parent_path_of(path);
   if (!parent) return path;
   return parent->empty() ? "." : *parent;
 }
@@ -85,4 +85,4 @@ Status reveal_in_file_manager(const std::string& path, const OpenerOptions& opti
   return ok_status();
 }
 
-}  // namespace velmora::storage::filesystem
+}  // namespace velmora::storage::opener

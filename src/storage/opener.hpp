@@ -9,7 +9,7 @@
 #include "platform/spawn.hpp"
 #include "platform/result.hpp"
 
-namespace velmora::storage::filesystem {
+namespace velmora::storage::opener {
 
 struct OpenerOptions {
   platform::spawn::Environment env;                    // default: this process's PATH
@@ -38,4 +38,4 @@ Status reveal_in_file_manager(const std::string& path, const OpenerOptions& opti
 // bare relative name), else the path itself.
 std::string reveal_target(const std::string& path);
 
-}  // namespace velmora::storage::filesystem
+}  // namespace velmora::storage::opener

@@ -2,17 +2,12 @@
 
 #include <thread>
 
-#include "storage/filesystem.hpp"
 #include "platform/json.hpp"
 #include "platform/text.hpp"
 
-namespace velmora::storage::scanner::detail {
+namespace velmora::storage::scan_accounting {
 
 namespace {
-
-// Tested in this order; matched by whole components, so /devel and .github are scanned.
-const char* const kFixedExclusions[] = {"/proc",     "/sys",      "/dev", "/run",           "/tmp",
-                                        "/var/run",  "/var/lock", ".git", ".cache/remix_ide"};
 
 struct CategoryRow {
   std::string_view name;
@@ -30,6 +25,47 @@ int64_t now_ns() {
 }
 
 constexpr int64_t kProgressIntervalNs = 100'000'000;
+
+struct Extension {
+  std::string_view ext;
+  std::string_view category;
+};
+
+constexpr Extension kExtensions[] = {
+    {"jpg", "Pictures"},   {"jpeg", "Pictures"},  {"png", "Pictures"},        {"gif", "Pictures"},
+    {"webp", "Pictures"},  {"svg", "Pictures"},   {"bmp", "Pictures"},        {"ico", "Pictures"},
+    {"tiff", "Pictures"},  {"raw", "Pictures"},   {"heic", "Pictures"},       {"avif", "Pictures"},
+    {"mp4", "Videos"},     {"mkv", "Videos"},     {"avi", "Videos"},          {"mov", "Videos"},
+    {"wmv", "Videos"},     {"flv", "Videos"},     {"webm", "Videos"},         {"m4v", "Videos"},
+    {"3gp", "Videos"},     {"mp3", "Audio"},      {"wav", "Audio"},           {"flac", "Audio"},
+    {"aac", "Audio"},      {"ogg", "Audio"},      {"m4a", "Audio"},           {"wma", "Audio"},
+    {"opus", "Audio"},     {"aiff", "Audio"},     {"pdf", "Documents"},       {"doc", "Documents"},
+    {"docx", "Documents"}, {"xls", "Documents"},  {"xlsx", "Documents"},      {"ppt", "Documents"},
+    {"pptx", "Documents"}, {"odt", "Documents"},  {"ods", "Documents"},       {"odp", "Documents"},
+    {"txt", "Documents"},  {"rtf", "Documents"},  {"md", "Documents"},        {"csv", "Documents"},
+    {"epub", "Documents"}, {"zip", "Archives"},   {"tar", "Archives"},        {"gz", "Archives"},
+    {"bz2", "Archives"},   {"xz", "Archives"},    {"7z", "Archives"},         {"rar", "Archives"},
+    {"zst", "Archives"},   {"tgz", "Archives"},   {"iso", "Archives"},        {"deb", "Installers"},
+    {"rpm", "Installers"}, {"snap", "Installers"}, {"flatpakref", "Installers"}, {"appimage", "Installers"},
+    {"sh", "Installers"},  {"run", "Installers"}, {"bin", "Installers"},      {"pkg", "Installers"},
+    {"rs", "Code"},        {"js", "Code"},        {"ts", "Code"},             {"jsx", "Code"},
+    {"tsx", "Code"},       {"py", "Code"},        {"java", "Code"},           {"c", "Code"},
+    {"cpp", "Code"},       {"h", "Code"},         {"hpp", "Code"},            {"go", "Code"},
+    {"html", "Code"},      {"css", "Code"},       {"json", "Code"},           {"yaml", "Code"},
+    {"toml", "Code"},      {"xml", "Code"},       {"sql", "Code"},            {"log", "System"},
+    {"tmp", "System"},     {"temp", "System"},    {"cache", "System"},        {"bak", "System"},
+    {"swp", "System"},     {"lock", "System"},
+};
+
+constexpr size_t kLongestExtension = 10;  // "flatpakref"
+
+std::string_view lookup_lower(std::string_view lower) {
+  if (lower.empty() || lower.size() > kLongestExtension) return "Other";
+  for (const auto& row : kExtensions) {
+    if (row.ext == lower) return row.category;
+  }
+  return "Other";
+}
 
 }  // namespace
 
@@ -129,6 +165,23 @@ std::optional<int64_t> modified_seconds(const struct statx& st) {
   return st.stx_mtime.tv_sec;
 }
 
+std::string_view get_file_category(std::string_view extension, bool is_dir) {
+  if (is_dir) return "Folder";
+  bool ascii = std::all_of(extension.begin(), extension.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    if (extension.empty() || extension.size() > kLongestExtension) return "Other";
+    char lower[kLongestExtension];
+    for (size_t i = 0; i < extension.size(); ++i) {
+      char c = extension[i];
+      lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return lookup_lower(std::string_view(lower, extension.size()));
+  }
+  // Some non-ASCII letters lower-case to ASCII (the Kelvin sign gives "k").
+  return lookup_lower(text::to_lower(extension));
+}
+
 size_t category_row(std::string_view category) {
   for (size_t i = 0; i < kCategoryRows; ++i) {
     if (kCategoryTable[i].name == category) return i;
@@ -151,7 +204,7 @@ void Tally::merge(Tally&& other) {
 
 std::string_view Tally::account_file(std::string_view name, uint64_t size) {
   std::string ext = lower_extension(name);
-  std::string_view category = storage::filesystem::get_file_category(ext, false);
+  std::string_view category = get_file_category(ext, false);
   size_t row = category_row(category);
   category_bytes[row] += size;
   category_files[row] += 1;
@@ -163,7 +216,7 @@ std::string_view Tally::account_file(std::string_view name, uint64_t size) {
   return category;
 }
 
-Control::Control(const EventSink& emit, std::shared_ptr<ScannerState> state)
+Control::Control(const deep_scan::EventSink& emit, std::shared_ptr<ScannerState> state)
     : emit_(emit), state_(std::move(state)), last_event_ns_(now_ns()) {}
 
 bool Control::poll() {
@@ -219,11 +272,11 @@ storage::StorageScanResult finish(Tally&& tally, const std::string& root, Clock:
   result.folder_count = tally.folders;
 
   for (auto& hit : tally.largest_files.take_sorted()) {
-    hit.item.readable_size = storage::filesystem::format_bytes(hit.size);
+    hit.item.readable_size = text::format_bytes(hit.size);
     result.largest_files.push_back(std::move(hit.item));
   }
   for (auto& hit : tally.largest_folders.take_sorted()) {
-    hit.item.readable_size = storage::filesystem::format_bytes(hit.size);
+    hit.item.readable_size = text::format_bytes(hit.size);
     result.largest_folders.push_back(std::move(hit.item));
   }
 
@@ -232,7 +285,7 @@ storage::StorageScanResult finish(Tally&& tally, const std::string& root, Clock:
     uint64_t count = tally.category_files[i];
     if (bytes == 0 && count == 0) continue;
     double pct = tally.bytes ? static_cast<double>(bytes) / static_cast<double>(tally.bytes) * 100.0 : 0.0;
-    result.categories.push_back({std::string(kCategoryTable[i].name), bytes, storage::filesystem::format_bytes(bytes), count,
+    result.categories.push_back({std::string(kCategoryTable[i].name), bytes, text::format_bytes(bytes), count,
                                  pct, std::string(kCategoryTable[i].color)});
   }
   std::stable_sort(result.categories.begin(), result.categories.end(),
@@ -247,4 +300,4 @@ storage::StorageScanResult finish(Tally&& tally, const std::string& root, Clock:
   return result;
 }
 
-}  // namespace velmora::storage::scanner::detail
+}  // namespace velmora::storage::scan_accounting

@@ -1,6 +1,7 @@
 #pragma once
-// Pieces shared by the two deep-scan engines: path rules, per-file accounting, bounded top-N
-// lists, progress and control, and the finishing steps.
+// The deep scan's accounting, also used by the other walks that report files: path rules, the
+// category of a file, per-file tallies, bounded top-N lists, progress and control, and the
+// finishing steps.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,7 +20,7 @@
 #include "storage/deep_scan.hpp"
 #include "storage/walker.hpp"
 
-namespace velmora::storage::scanner::detail {
+namespace velmora::storage::scan_accounting {
 
 using storage::walker::OrderKey;
 using Clock = std::chrono::steady_clock;
@@ -33,6 +34,11 @@ inline constexpr size_t kTopCount = 100;
 // slashes except empty ones and "." (a leading "." is kept).
 std::vector<std::string> path_components(std::string_view path);
 bool starts_with_components(const std::vector<std::string>& path, const std::vector<std::string>& prefix);
+
+// Left out of every scan, tested in this order; matched by whole components, so /devel and
+// .github are scanned.
+inline constexpr const char* kFixedExclusions[] = {"/proc",    "/sys",      "/dev", "/run",           "/tmp",
+                                                   "/var/run", "/var/lock", ".git", ".cache/remix_ide"};
 
 // The fixed exclusions, then the user's, set against the target: either the target itself lies
 // inside one, or what remains are the component lists below the target that are excluded.
@@ -58,6 +64,9 @@ std::string lower_extension(std::string_view name);
 std::optional<int64_t> modified_seconds(const struct statx& st);
 
 // ---- accounting ----
+
+// Category by extension (without the dot); "Folder" whenever is_dir.
+std::string_view get_file_category(std::string_view extension, bool is_dir);
 
 inline constexpr size_t kCategoryRows = 12;
 size_t category_row(std::string_view category);  // row of the colour table
@@ -158,7 +167,7 @@ struct Tally {
 
 class Control {
  public:
-  Control(const EventSink& emit, std::shared_ptr<ScannerState> state);
+  Control(const deep_scan::EventSink& emit, std::shared_ptr<ScannerState> state);
 
   // The control poll: false once a cancel is seen (the scan then stops and sends nothing more);
   // waits in steps of 100 ms while paused.
@@ -180,7 +189,7 @@ class Control {
 
  private:
   void emit_progress(const std::string& current_path);
-  const EventSink& emit_;
+  const deep_scan::EventSink& emit_;
   std::shared_ptr<ScannerState> state_;
   std::atomic<bool> stopped_{false};
   std::atomic<uint64_t> files_{0}, folders_{0}, bytes_{0};
@@ -192,4 +201,4 @@ class Control {
 storage::StorageScanResult finish(Tally&& tally, const std::string& root, Clock::time_point start,
                                           Control& control);
 
-}  // namespace velmora::storage::scanner::detail
+}  // namespace velmora::storage::scan_accounting

@@ -1,6 +1,8 @@
 // Moving into the home trash as the freedesktop.org Trash specification lays it out: a record
 // in info/ created with O_EXCL (which reserves the name), then one rename of the entry from the
 // directory that was resolved and judged into files/.
+#include "storage/trash_move.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +14,12 @@
 #include <string_view>
 
 #include "platform/anchored_path.hpp"
-#include "storage/filesystem.hpp"
 #include "platform/home.hpp"
 #include "platform/path_gate.hpp"
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
 
-namespace velmora::maintenance::trash {
+namespace velmora::storage::trash_move {
 
 namespace {
 
@@ -160,12 +161,12 @@ Status move_resolved_to_trash(const platform::anchored::Resolved& object, const 
 }
 
 Status move_to_trash(const std::string& path) {
-  const auto gate = storage::filesystem::Gate::real();
+  const auto gate = platform::path_gate::Gate::real();
   bool missing = false;
-  auto object = storage::filesystem::resolve_for_removal(gate, path, &missing);
+  auto object = platform::path_gate::resolve_for_removal(gate, path, &missing);
   if (missing) return fail("Path does not exist: " + path);
   if (!object) return fail(object.error());
   return move_resolved_to_trash(*object, path);
 }
 
-}  // namespace velmora::maintenance::trash
+}  // namespace velmora::storage::trash_move

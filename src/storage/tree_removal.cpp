@@ -16,7 +16,7 @@
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
 
-namespace velmora::storage::filesystem {
+namespace velmora::storage::tree_removal {
 namespace {
 
 using platform::anchored::Identity;
@@ -299,4 +299,4 @@ uint64_t measure_resolved(const platform::anchored::Resolved& object) {
   return walk.bytes();
 }
 
-}  // namespace velmora::storage::filesystem
+}  // namespace velmora::storage::tree_removal

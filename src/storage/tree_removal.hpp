@@ -15,7 +15,7 @@
 #include "platform/anchored_path.hpp"
 #include "platform/result.hpp"
 
-namespace velmora::storage::filesystem {
+namespace velmora::storage::tree_removal {
 
 struct TreeRemovalHooks {
   // Called with a directory's path just before it is opened; lets tests change the tree under
@@ -46,4 +46,4 @@ Status remove_resolved(const platform::anchored::Resolved& object, bool* directo
 // another one is not removed, so it is not counted).
 uint64_t measure_resolved(const platform::anchored::Resolved& object);
 
-}  // namespace velmora::storage::filesystem
+}  // namespace velmora::storage::tree_removal

@@ -1,3 +1,5 @@
+#include "storage/treemap.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,14 +11,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "storage/filesystem.hpp"
 #include "storage/finders.hpp"
 #include "storage/parallel_walk.hpp"
-#include "storage/deep_scan.hpp"
 #include "storage/scan_accounting.hpp"
+#include "storage/walker.hpp"
 #include "platform/text.hpp"
 
-namespace velmora::storage::scanner {
+namespace velmora::storage::treemap {
 
 using storage::TreemapNode;
 
@@ -58,18 +59,18 @@ struct DirId {
   ino_t ino;
 };
 
-// A node at the depth limit whose whole tree is still to be measured (parallel engine: all of
-// them in one walk, so one big folder is shared out like the rest).
+// A node at the depth limit whose whole tree is still to be measured (all of them in one walk,
+// so one big folder is shared out like the rest).
 struct Unmeasured {
   TreemapNode* node;
   std::string path;
 };
 
-// Lists the node of `path` down to the limit; nodes at the limit are measured here (sequential
-// engine) or queued in `unmeasured`. Sums come later (add_up), once every node has its value.
-void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint32_t max_depth, Engine engine,
+// Lists the node of `path` down to the limit; nodes at the limit are queued in `unmeasured`.
+// Sums come later (add_up), once every node has its value.
+void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint32_t max_depth,
                const std::vector<DirId>& listing, tbb::concurrent_vector<Unmeasured>& unmeasured) {
-  node.name = text::lossy_utf8(detail::last_component(path));
+  node.name = text::lossy_utf8(scan_accounting::last_component(path));
   node.path = text::lossy_utf8(path);
 
   struct stat st {};
@@ -77,7 +78,7 @@ void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint3
   if (have_stat && S_ISREG(st.st_mode)) {
     node.value = static_cast<uint64_t>(st.st_size);
     node.is_dir = false;
-    node.category = std::string(storage::filesystem::get_file_category(raw_extension(detail::last_component(path)), false));
+    node.category = std::string(scan_accounting::get_file_category(raw_extension(scan_accounting::last_component(path)), false));
     node.file_count = 1;
     return;
   }
@@ -94,13 +95,7 @@ void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint3
     }
   }
   if (depth >= max_depth) {
-    if (engine == Engine::parallel) {
-      unmeasured.push_back({&node, path});
-      return;
-    }
-    storage::filesystem::DirTotal total = storage::filesystem::get_dir_size_and_count(path);
-    node.value = total.bytes;
-    node.file_count = total.files;
+    unmeasured.push_back({&node, path});
     return;
   }
 
@@ -109,13 +104,9 @@ void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint3
   std::vector<DirId> below = listing;
   if (is_dir) below.push_back({st.st_dev, st.st_ino});
   auto make_child = [&](size_t i) {
-    list_node(node.children[i], storage::walker::join_path(path, names[i]), depth + 1, max_depth, engine, below, unmeasured);
+    list_node(node.children[i], storage::walker::join_path(path, names[i]), depth + 1, max_depth, below, unmeasured);
   };
-  if (engine == Engine::parallel) {
-    tbb::parallel_for(size_t{0}, names.size(), make_child);
-  } else {
-    for (size_t i = 0; i < names.size(); ++i) make_child(i);
-  }
+  tbb::parallel_for(size_t{0}, names.size(), make_child);
 }
 
 // A listed node's value and count are its children's; empty children are dropped, the rest
@@ -134,16 +125,16 @@ void add_up(TreemapNode& node) {
                    [](const TreemapNode& a, const TreemapNode& b) { return a.value > b.value; });
 }
 
-TreemapNode build_node(const std::string& path, uint32_t depth, uint32_t max_depth, Engine engine,
+TreemapNode build_node(const std::string& path, uint32_t depth, uint32_t max_depth,
                        const std::vector<DirId>& listing) {
   TreemapNode root;
   tbb::concurrent_vector<Unmeasured> unmeasured;
-  list_node(root, path, depth, max_depth, engine, listing, unmeasured);
+  list_node(root, path, depth, max_depth, listing, unmeasured);
   if (!unmeasured.empty()) {
     std::vector<std::string> paths;
     paths.reserve(unmeasured.size());
     for (const auto& u : unmeasured) paths.push_back(u.path);
-    std::vector<storage::filesystem::DirTotal> totals = storage::finders::measure_trees(paths);
+    std::vector<storage::walker::DirTotal> totals = storage::finders::measure_trees(paths);
     for (size_t i = 0; i < totals.size(); ++i) {
       unmeasured[i].node->value = totals[i].bytes;
       unmeasured[i].node->file_count = totals[i].files;
@@ -155,18 +146,18 @@ TreemapNode build_node(const std::string& path, uint32_t depth, uint32_t max_dep
 
 }  // namespace
 
-TreemapNode build_treemap(const std::string& path, uint32_t depth, uint32_t max_depth, Engine engine) {
-  return build_node(path, depth, max_depth, engine, {});
+TreemapNode build_treemap(const std::string& path, uint32_t depth, uint32_t max_depth) {
+  return build_node(path, depth, max_depth, {});
 }
 
-Result<TreemapNode> get_treemap_data_task(const std::string& target, uint32_t max_depth, Engine engine) {
+Result<TreemapNode> get_treemap_data_task(const std::string& target, uint32_t max_depth) {
   struct stat st {};
   // With a NUL byte every child path would be cut back to the same directory at the system
   // call, and the tree would list that directory again at every level.
   if (text::contains_nul(target) || stat(target.c_str(), &st) != 0) {
     return fail("Target path '" + text::lossy_utf8(target) + "' does not exist");
   }
-  return build_treemap(target, 0, std::min(max_depth, kTreemapDepthLimit), engine);
+  return build_treemap(target, 0, std::min(max_depth, kTreemapDepthLimit));
 }
 
-}  // namespace velmora::storage::scanner
+}  // namespace velmora::storage::treemap

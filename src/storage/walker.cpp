@@ -188,4 +188,22 @@ const Entry* Walker::next() {
   }
 }
 
+DirTotal get_dir_size_and_count(const std::string& dir) {
+  DirTotal total;
+  Walker walk(dir, {.min_depth = 1});
+  while (const Entry* e = walk.next()) {
+    if (e->is_error()) continue;
+    switch (e->type()) {
+      case Type::directory: ++total.dirs; break;
+      case Type::regular: {
+        ++total.files;
+        if (const struct statx* st = e->stat()) total.bytes += st->stx_size;
+        break;
+      }
+      default: break;
+    }
+  }
+  return total;
+}
+
 }  // namespace velmora::storage::walker

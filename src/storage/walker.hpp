@@ -162,4 +162,14 @@ class Walker {
   std::vector<std::unique_ptr<Frame>> spare_;  // closed frames kept for their buffers
 };
 
+struct DirTotal {
+  uint64_t bytes = 0;
+  uint64_t files = 0;
+  uint64_t dirs = 0;
+};
+
+// Regular files (apparent size) and directories below `dir`; links are not followed below the
+// start, unreadable parts are skipped.
+DirTotal get_dir_size_and_count(const std::string& dir);
+
 }  // namespace velmora::storage::walker

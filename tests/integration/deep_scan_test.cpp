@@ -12,12 +12,13 @@
 #include "core/dispatch.hpp"
 #include "storage/deep_scan.hpp"
 #include "support/fixture.hpp"
+#include "support/sequential_scans.hpp"
 #include "platform/json.hpp"
 
 using namespace velmora;
 using velmora::test::FixtureDir;
 using velmora::test::invoke;
-namespace scanner = velmora::storage::scanner;
+namespace deep_scan = velmora::storage::deep_scan;
 
 namespace {
 
@@ -44,7 +45,7 @@ Json find_by(const Json& list, const std::string& key, const std::string& value)
 struct EventLog {
   std::mutex mutex;
   std::vector<Json> events;
-  scanner::EventSink sink() {
+  deep_scan::EventSink sink() {
     return [this](const std::string& name, const std::string& payload) {
       std::lock_guard lock(mutex);
       events.push_back(Json::parse(payload));
@@ -247,10 +248,10 @@ TEST(DeepScan, ParallelAnswersAsTheSequentialWalk) {
       {fx / "tree/", 3, false, {fx / "tree/d1", fx / "tree/d4/"}},
   };
   for (const auto& options : option_sets) {
-    auto seq = scanner::perform_deep_scan({}, options, state, scanner::Engine::sequential);
+    auto seq = test::sequential_deep_scan({}, options, state);
     ASSERT_TRUE(seq.ok()) << seq.error();
     for (int run = 0; run < 3; ++run) {
-      auto par = scanner::perform_deep_scan({}, options, state, scanner::Engine::parallel);
+      auto par = deep_scan::perform_deep_scan({}, options, state);
       ASSERT_TRUE(par.ok()) << par.error();
       EXPECT_EQ(dump_json(without_duration(storage::to_json(*par))),
                 dump_json(without_duration(storage::to_json(*seq))))
@@ -262,7 +263,7 @@ TEST(DeepScan, ParallelAnswersAsTheSequentialWalk) {
 TEST(DeepScan, PauseHoldsEventsBackAndCancelWhilePausedStops) {
   FixtureDir fx;
   fx.write_size("t/a.txt", 3);
-  for (auto engine : {scanner::Engine::parallel, scanner::Engine::sequential}) {
+  for (auto* engine : {&deep_scan::perform_deep_scan, &test::sequential_deep_scan}) {
     auto state = std::make_shared<ScannerState>();
     state->is_paused->store(true);
     EventLog log;
@@ -270,7 +271,7 @@ TEST(DeepScan, PauseHoldsEventsBackAndCancelWhilePausedStops) {
     std::atomic<bool> done{false};
     std::optional<Result<storage::StorageScanResult>> result;
     std::thread worker([&] {
-      result.emplace(scanner::perform_deep_scan(sink, {fx / "t", std::nullopt, false, {}}, state, engine));
+      result.emplace(engine(sink, {fx / "t", std::nullopt, false, {}}, state));
       done = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(350));
@@ -292,7 +293,7 @@ TEST(DeepScan, ResumeAfterPauseFinishes) {
   EventLog log;
   auto sink = log.sink();
   std::optional<Result<storage::StorageScanResult>> result;
-  std::thread worker([&] { result.emplace(scanner::perform_deep_scan(sink, {fx / "t", std::nullopt, false, {}}, state)); });
+  std::thread worker([&] { result.emplace(deep_scan::perform_deep_scan(sink, {fx / "t", std::nullopt, false, {}}, state)); });
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_EQ(log.size(), 0u);
   state->is_paused->store(false);
@@ -314,7 +315,7 @@ TEST(DeepScan, ProgressEventsOnALargerTree) {
     for (int f = 0; f < 100; ++f) fx.write("t/d" + std::to_string(d) + "/f" + std::to_string(f), "x");
   }
   EventLog log;
-  auto result = scanner::perform_deep_scan(log.sink(), {fx / "t", std::nullopt, false, {}},
+  auto result = deep_scan::perform_deep_scan(log.sink(), {fx / "t", std::nullopt, false, {}},
                                            std::make_shared<ScannerState>());
   ASSERT_TRUE(result.ok());
   ASSERT_GE(log.events.size(), 1u);

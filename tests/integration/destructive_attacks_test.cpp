@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "hostile_harness.hpp"
-#include "storage/filesystem.hpp"
+#include "platform/path_gate.hpp"
 #include "support/files.hpp"
 
 using namespace velmora;
@@ -289,7 +289,7 @@ TEST_F(DestructiveAttacks, HomeFoldersOfOtherAccountsAndTheirParentAreRefused) {
   EXPECT_FALSE(exists_nofollow(alice + "/old.log"));
 
   // /home itself, judged only (the real one is never handed to a destructive command here).
-  Status home_root = storage::filesystem::is_safe_path("/home");
+  Status home_root = platform::path_gate::is_safe_path("/home");
   ASSERT_FALSE(home_root.ok());
   EXPECT_EQ(home_root.error(), "Path '/home' contains user home directories");
 }

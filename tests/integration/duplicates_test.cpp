@@ -165,7 +165,7 @@ TEST(FindDuplicates, OneFileReachedUnderTwoPathsIsNotItsOwnDuplicate) {
   fx.write_size("a", 4000);
   fx.write_size("b", 4000);
   fx.write_size("c", 4000);
-  using storage::hashing::SizedFile;
+  using storage::duplicates::SizedFile;
   struct Case {
     std::vector<SizedFile> files;
     std::vector<std::vector<size_t>> expected;
@@ -178,7 +178,7 @@ TEST(FindDuplicates, OneFileReachedUnderTwoPathsIsNotItsOwnDuplicate) {
   };
   for (const Case& c : cases) {
     std::vector<std::vector<size_t>> got;
-    for (const auto& g : storage::hashing::group_identical_files(c.files)) got.push_back(g.members);
+    for (const auto& g : storage::duplicates::group_identical_files(c.files)) got.push_back(g.members);
     EXPECT_EQ(got, c.expected) << (&c - cases.data());
   }
 }
@@ -292,11 +292,11 @@ TEST(FindDuplicates, SearchStopsWhenItsFlagIsSet) {
   fx.write_size("a", 2000);
   fx.write_size("b", 2000);
   auto cancel = std::make_shared<std::atomic<bool>>(true);
-  auto r = storage::hashing::find_duplicate_files(fx.path(), 1024, cancel);
+  auto r = storage::duplicates::find_duplicate_files(fx.path(), 1024, cancel);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Duplicate search was cancelled.");
   cancel->store(false);
-  r = storage::hashing::find_duplicate_files(fx.path(), 1024, cancel);
+  r = storage::duplicates::find_duplicate_files(fx.path(), 1024, cancel);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->size(), 1u);
 }

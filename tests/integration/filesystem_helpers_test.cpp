@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "platform/anchored_path.hpp"
-#include "storage/filesystem.hpp"
+#include "platform/path_gate.hpp"
+#include "storage/trash_move.hpp"
 #include "storage/walker.hpp"
 #include "support/fixture.hpp"
 #include "platform/json.hpp"
 
 using namespace velmora;
-namespace fsys = velmora::storage::filesystem;
+namespace path_gate = velmora::platform::path_gate;
 namespace walker = velmora::storage::walker;
 using velmora::test::FixtureDir;
 
@@ -77,12 +78,12 @@ TEST(SafePathGate, SystemLocations) {
   if (std::filesystem::is_symlink("/var/run") && std::filesystem::canonical("/var/run") == "/run") {
     cases.push_back({"/var/run/nothing-here", "Path '/var/run/nothing-here' is inside protected system location '/var/run'"});
   }
-  for (const auto& c : cases) EXPECT_EQ(verdict(fsys::is_safe_path(c.path)), c.expected) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(verdict(path_gate::is_safe_path(c.path)), c.expected) << c.path;
 }
 
 TEST(SafePathGate, HomeRootIsNamedAsProtected) {
   ScopedEnv home("HOME", "/root");
-  EXPECT_EQ(verdict(fsys::is_safe_path("/root")), "Path '/root' is inside protected system location '/root'");
+  EXPECT_EQ(verdict(path_gate::is_safe_path("/root")), "Path '/root' is inside protected system location '/root'");
 }
 
 TEST(SafePathGate, HomeComparedCanonically) {
@@ -108,7 +109,7 @@ TEST(SafePathGate, HomeComparedCanonically) {
       {std::nullopt, fx / "real/home", "ok"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(verdict(fsys::detail::judge_path(c.path, {"/etc"}, c.home)), c.expected) << c.path;
+    EXPECT_EQ(verdict(path_gate::detail::judge_path(c.path, {"/etc"}, c.home)), c.expected) << c.path;
   }
 }
 
@@ -136,7 +137,7 @@ TEST(SafePathGate, LinkJudgedWhereItLies) {
       {fx / "user/data.txt", "ok"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(verdict(fsys::detail::judge_path(c.path, protected_dirs, std::nullopt)), c.expected) << c.path;
+    EXPECT_EQ(verdict(path_gate::detail::judge_path(c.path, protected_dirs, std::nullopt)), c.expected) << c.path;
   }
 }
 
@@ -170,7 +171,7 @@ TEST(DirTotals, Table) {
       {"missing", 0, 0, 0},
   };
   for (const auto& c : cases) {
-    auto t = fsys::get_dir_size_and_count(fx / c.rel);
+    auto t = walker::get_dir_size_and_count(fx / c.rel);
     EXPECT_EQ(t.bytes, c.bytes) << c.rel;
     EXPECT_EQ(t.files, c.files) << c.rel;
     EXPECT_EQ(t.dirs, c.dirs) << c.rel;
@@ -182,7 +183,7 @@ TEST(DirTotals, UnsearchableDirectoryCountsFilesWithoutBytes) {
   FixtureDir fx;
   fx.write_size("d/locked/f.bin", 10);
   chmod((fx / "d/locked").c_str(), 0444);  // listable, not searchable
-  auto t = fsys::get_dir_size_and_count(fx / "d");
+  auto t = walker::get_dir_size_and_count(fx / "d");
   EXPECT_EQ(t.files, 1u);
   EXPECT_EQ(t.bytes, 0u);
   EXPECT_EQ(t.dirs, 1u);
@@ -255,14 +256,14 @@ TEST(MoveToTrash, ExistenceGateAndTrashDirectory) {
   ScopedEnv home("HOME", fx / "home");
   ScopedEnv data("XDG_DATA_HOME", fx / "data");  // the trash view's rule: $XDG_DATA_HOME/Trash
 
-  EXPECT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home/missing.txt")),
+  EXPECT_EQ(verdict(storage::trash_move::move_to_trash(fx / "home/missing.txt")),
             "Path does not exist: " + (fx / "home/missing.txt"));
   fx.symlink("nowhere", "home/dangling");
-  EXPECT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home/dangling")),
+  EXPECT_EQ(verdict(storage::trash_move::move_to_trash(fx / "home/dangling")),
             "Path does not exist: " + (fx / "home/dangling"));
-  EXPECT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home")), "Cannot delete user home directory itself");
+  EXPECT_EQ(verdict(storage::trash_move::move_to_trash(fx / "home")), "Cannot delete user home directory itself");
 
-  ASSERT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home/doc.txt")), "ok");
+  ASSERT_EQ(verdict(storage::trash_move::move_to_trash(fx / "home/doc.txt")), "ok");
   EXPECT_FALSE(std::filesystem::exists(fx / "home/doc.txt"));
   EXPECT_TRUE(std::filesystem::exists(fx / "data/Trash/files/doc.txt"));
   EXPECT_TRUE(std::filesystem::exists(fx / "data/Trash/info/doc.txt.trashinfo"));
@@ -290,12 +291,12 @@ TEST(MoveToTrash, RecordsAreExclusiveAndNamesDoNotCollide) {
   const std::string trash = fx / "home/.local/share/Trash";
   for (int i = 0; i < 3; ++i) {
     fx.write("home/a.tar.gz", "copy " + std::to_string(i));
-    ASSERT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home/a.tar.gz")), "ok");
+    ASSERT_EQ(verdict(storage::trash_move::move_to_trash(fx / "home/a.tar.gz")), "ok");
   }
   // A record left without its entry still holds its name.
   fx.write("home/.local/share/Trash/info/b.txt.trashinfo", "[Trash Info]\nPath=/x/b.txt\n");
   fx.write("home/b.txt", "b");
-  ASSERT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home/b.txt")), "ok");
+  ASSERT_EQ(verdict(storage::trash_move::move_to_trash(fx / "home/b.txt")), "ok");
   for (const char* name : {"a.tar.gz", "a.2.tar.gz", "a.3.tar.gz", "b.2.txt"}) {
     EXPECT_TRUE(std::filesystem::exists(trash + "/files/" + name)) << name;
     EXPECT_TRUE(std::filesystem::exists(trash + "/info/" + std::string(name) + ".trashinfo")) << name;
@@ -305,7 +306,7 @@ TEST(MoveToTrash, RecordsAreExclusiveAndNamesDoNotCollide) {
   EXPECT_EQ(record.rfind("[Trash Info]\nPath=" + (fx / "home/a.tar.gz") + "\nDeletionDate=", 0), 0u) << record;
   // Bytes outside the plain set are escaped, so the restore finds the place again.
   fx.write("home/sp ace%.txt", "s");
-  ASSERT_EQ(verdict(maintenance::trash::move_to_trash(fx / "home/sp ace%.txt")), "ok");
+  ASSERT_EQ(verdict(storage::trash_move::move_to_trash(fx / "home/sp ace%.txt")), "ok");
   std::ifstream in2(trash + "/info/sp ace%.txt.trashinfo");
   std::string record2((std::istreambuf_iterator<char>(in2)), {});
   EXPECT_NE(record2.find("/sp%20ace%25.txt\n"), std::string::npos) << record2;
@@ -316,7 +317,7 @@ TEST(SafePathGate, HomeRootAndEveryAccountsHome) {
   fx.write("people/alice/f.txt", "x");
   fx.symlink(fx / "people/alice", "alice-link");
   const std::string alice = std::filesystem::canonical(fx / "people/alice").string();
-  const std::vector<fsys::Account> accounts = {{"alice", fx / "people/alice"}, {"ghost", fx / "people/ghost"}};
+  const std::vector<path_gate::Account> accounts = {{"alice", fx / "people/alice"}, {"ghost", fx / "people/ghost"}};
   struct Case {
     std::string path;
     std::string expected;
@@ -330,7 +331,7 @@ TEST(SafePathGate, HomeRootAndEveryAccountsHome) {
       {fx / "people/alice/f.txt", "ok"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(verdict(fsys::detail::judge_path(c.path, {"/etc"}, std::string("/root"), accounts)), c.expected)
+    EXPECT_EQ(verdict(path_gate::detail::judge_path(c.path, {"/etc"}, std::string("/root"), accounts)), c.expected)
         << c.path;
   }
 }
@@ -339,7 +340,7 @@ TEST(SafePathGate, UnresolvablePathsAreRefusedClearly) {
   FixtureDir fx;
   fx.symlink("loop-b", "loop-a");
   fx.symlink("loop-a", "loop-b");
-  EXPECT_EQ(verdict(fsys::detail::judge_path(fx / "loop-a/x", {"/etc"}, std::nullopt)),
+  EXPECT_EQ(verdict(path_gate::detail::judge_path(fx / "loop-a/x", {"/etc"}, std::nullopt)),
             "Path '" + (fx / "loop-a/x") + "' cannot be resolved: too many levels of symbolic links at '" +
                 std::filesystem::canonical(fx.path()).string() + "/loop-a'");
 }

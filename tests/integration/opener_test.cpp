@@ -15,7 +15,7 @@
 #include "support/fixture.hpp"
 
 using namespace velmora;
-using namespace velmora::storage::filesystem;
+using namespace velmora::storage::opener;
 using velmora::test::FixtureDir;
 using velmora::test::eventually;
 using velmora::test::read_file;

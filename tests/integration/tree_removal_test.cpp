@@ -12,7 +12,7 @@
 #include "storage/tree_removal.hpp"
 #include "support/fixture.hpp"
 
-using namespace velmora::storage::filesystem;
+using namespace velmora::storage::tree_removal;
 using velmora::test::FixtureDir;
 
 namespace {

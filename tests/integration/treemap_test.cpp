@@ -3,14 +3,14 @@
 
 #include <filesystem>
 
-#include "storage/deep_scan.hpp"
+#include "storage/treemap.hpp"
 #include "support/fixture.hpp"
+#include "support/sequential_scans.hpp"
 #include "platform/json.hpp"
 
 using namespace velmora;
 using velmora::test::FixtureDir;
 using velmora::test::invoke;
-namespace scanner = velmora::storage::scanner;
 
 namespace {
 
@@ -128,8 +128,8 @@ TEST(Treemap, ParallelAnswersAsTheSequentialRecursion) {
     }
   }
   for (uint32_t depth : {0u, 1u, 2u, 3u, 10u}) {
-    auto seq = scanner::get_treemap_data_task(fx / "t", depth, scanner::Engine::sequential);
-    auto par = scanner::get_treemap_data_task(fx / "t", depth, scanner::Engine::parallel);
+    auto seq = test::sequential_treemap(fx / "t", depth);
+    auto par = storage::treemap::get_treemap_data_task(fx / "t", depth);
     ASSERT_TRUE(seq.ok() && par.ok());
     EXPECT_EQ(dump_json(storage::to_json(*par)), dump_json(storage::to_json(*seq))) << depth;
   }

@@ -19,6 +19,7 @@
 #include "storage/duplicates.hpp"
 #include "storage/finders.hpp"
 #include "storage/deep_scan.hpp"
+#include "storage/treemap.hpp"
 #include "support/fixture.hpp"
 #include "support/sequential_walks.hpp"
 #include "platform/json.hpp"
@@ -26,8 +27,9 @@
 using namespace velmora;
 using velmora::test::FixtureDir;
 namespace finders = velmora::storage::finders;
-namespace hashing = velmora::storage::hashing;
-namespace scanner = velmora::storage::scanner;
+namespace duplicates = velmora::storage::duplicates;
+namespace deep_scan = velmora::storage::deep_scan;
+namespace treemap = velmora::storage::treemap;
 
 namespace {
 
@@ -70,7 +72,7 @@ std::string as_json(const std::vector<T>& records) {
   return dump_json(out);
 }
 
-std::string as_text(const std::vector<hashing::SizedFile>& files) {
+std::string as_text(const std::vector<duplicates::SizedFile>& files) {
   std::string out;
   for (const auto& f : files) {
     out += f.path + " " + std::to_string(f.size) + " " + std::to_string(f.dev) + ":" + std::to_string(f.ino) + "\n";
@@ -78,12 +80,12 @@ std::string as_text(const std::vector<hashing::SizedFile>& files) {
   return out;
 }
 
-std::vector<hashing::SizedFile> parallel_sized_files(const std::string& root, uint64_t min_size) {
+std::vector<duplicates::SizedFile> parallel_sized_files(const std::string& root, uint64_t min_size) {
   struct stat st {};
   if (::stat(root.c_str(), &st) != 0) return {};
-  auto listed = hashing::list_sized_files(root, st, min_size, nullptr);
+  auto listed = duplicates::list_sized_files(root, st, min_size, nullptr);
   EXPECT_TRUE(listed.ok());
-  return listed.ok() ? *listed : std::vector<hashing::SizedFile>{};
+  return listed.ok() ? *listed : std::vector<duplicates::SizedFile>{};
 }
 
 }  // namespace
@@ -187,12 +189,12 @@ Counts count_every_walk(const std::string& root) {
   }
   c.duplicate_candidates = parallel_sized_files(root, 0).size();
   auto state = std::make_shared<ScannerState>();
-  auto scan = scanner::perform_deep_scan({}, {root, 200, true, {}}, state);
+  auto scan = deep_scan::perform_deep_scan({}, {root, 200, true, {}}, state);
   if (scan.ok()) {
     c.scan_files = scan->file_count;
     c.scan_folders = scan->folder_count;
   }
-  auto map = scanner::get_treemap_data_task(root, 2);
+  auto map = treemap::get_treemap_data_task(root, 2);
   if (map.ok()) c.treemap_files = map->file_count;
   return c;
 }

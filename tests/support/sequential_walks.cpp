@@ -8,7 +8,7 @@
 #include <queue>
 #include <string_view>
 
-#include "storage/filesystem.hpp"
+#include "storage/scan_accounting.hpp"
 #include "storage/finders.hpp"
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
@@ -21,7 +21,6 @@ using storage::LargeFolderItem;
 using storage::walker::Entry;
 using storage::walker::Type;
 using storage::walker::Walker;
-namespace filesystem = storage::filesystem;
 
 std::string_view last_component(std::string_view path) {
   std::string_view p = path;
@@ -83,8 +82,8 @@ std::vector<LargeFileItem> sequential_large_files(const std::string& target, uin
     item.name = std::string(e->depth() == 0 ? last_component(item.path) : e->name());
     item.size = size;
     if ((st->stx_mask & STATX_MTIME) && st->stx_mtime.tv_sec >= 0) item.modified = st->stx_mtime.tv_sec;
-    item.category = std::string(storage::filesystem::get_file_category(extension_of(item.name), false));
-    item.readable_size = storage::filesystem::format_bytes(size);
+    item.category = std::string(storage::scan_accounting::get_file_category(extension_of(item.name), false));
+    item.readable_size = text::format_bytes(size);
     best.push(Found{size, order, std::move(item)});
     if (best.size() > limit) best.pop();
   }
@@ -111,11 +110,11 @@ std::vector<LargeFolderItem> sequential_large_folders(const std::string& target,
     LargeFolderItem item;
     item.path = e->path();
     item.name = std::string(e->name());
-    storage::filesystem::DirTotal t = storage::filesystem::get_dir_size_and_count(item.path);
+    storage::walker::DirTotal t = storage::walker::get_dir_size_and_count(item.path);
     item.size = t.bytes;
     item.file_count = t.files;
     item.folder_count = t.dirs;
-    item.readable_size = storage::filesystem::format_bytes(t.bytes);
+    item.readable_size = text::format_bytes(t.bytes);
     folders.push_back(std::move(item));
   }
   std::stable_sort(folders.begin(), folders.end(),
@@ -124,9 +123,9 @@ std::vector<LargeFolderItem> sequential_large_folders(const std::string& target,
   return folders;
 }
 
-std::vector<storage::hashing::SizedFile> sequential_sized_files(const std::string& root, uint64_t min_size) {
+std::vector<storage::duplicates::SizedFile> sequential_sized_files(const std::string& root, uint64_t min_size) {
   const auto trash = storage::finders::TrashFolder::of_user();
-  std::vector<storage::hashing::SizedFile> files;
+  std::vector<storage::duplicates::SizedFile> files;
   Walker walk(root);
   while (const Entry* e = walk.next()) {
     if (e->is_error()) continue;
@@ -140,7 +139,7 @@ std::vector<storage::hashing::SizedFile> sequential_sized_files(const std::strin
     uint64_t size = st->stx_size;
     if (size == 0 || size < min_size) continue;
     uint64_t dev = (static_cast<uint64_t>(st->stx_dev_major) << 32) | st->stx_dev_minor;
-    files.push_back(storage::hashing::SizedFile{e->path(), size, dev, st->stx_ino});
+    files.push_back(storage::duplicates::SizedFile{e->path(), size, dev, st->stx_ino});
   }
   return files;
 }

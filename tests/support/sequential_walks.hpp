@@ -14,6 +14,6 @@ namespace velmora::test {
 std::vector<storage::LargeFileItem> sequential_large_files(const std::string& target, uint64_t min_size,
                                                                 uint64_t limit);
 std::vector<storage::LargeFolderItem> sequential_large_folders(const std::string& target, uint64_t limit);
-std::vector<storage::hashing::SizedFile> sequential_sized_files(const std::string& root, uint64_t min_size);
+std::vector<storage::duplicates::SizedFile> sequential_sized_files(const std::string& root, uint64_t min_size);
 
 }  // namespace velmora::test

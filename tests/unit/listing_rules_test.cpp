@@ -3,7 +3,7 @@
 
 #include "storage/listing.hpp"
 
-using namespace velmora::storage::filesystem;
+using namespace velmora::storage::listing;
 using velmora::storage::FileItem;
 
 TEST(ParentPath, Rules) {

@@ -6,7 +6,7 @@
 
 #include "storage/scan_accounting.hpp"
 
-using namespace velmora::storage::scanner::detail;
+using namespace velmora::storage::scan_accounting;
 
 namespace {
 

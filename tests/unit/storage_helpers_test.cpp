@@ -8,11 +8,11 @@
 
 #include "storage/records_files.hpp"
 #include "storage/records.hpp"
-#include "storage/filesystem.hpp"
+#include "platform/text.hpp"
+#include "storage/scan_accounting.hpp"
 #include "platform/json.hpp"
 
 using namespace velmora;
-namespace fsys = velmora::storage::filesystem;
 
 TEST(FormatBytes, Table) {
   const std::vector<std::pair<uint64_t, std::string>> cases = {
@@ -33,7 +33,7 @@ TEST(FormatBytes, Table) {
       {1099511627776, "1.00 TB"},
       {UINT64_MAX, "16777216.00 TB"},
   };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(fsys::format_bytes(bytes), text) << bytes;
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(velmora::text::format_bytes(bytes), text) << bytes;
 }
 
 TEST(FormatBytes, IgnoresTheProcessLocale) {
@@ -41,7 +41,7 @@ TEST(FormatBytes, IgnoresTheProcessLocale) {
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
     GTEST_SKIP() << "no locale with a decimal comma installed";
   }
-  EXPECT_EQ(fsys::format_bytes(1536), "1.5 KB");
+  EXPECT_EQ(velmora::text::format_bytes(1536), "1.5 KB");
   std::setlocale(LC_ALL, "C");
 }
 
@@ -65,7 +65,7 @@ TEST(FileCategory, Table) {
       {"\xC3\x89PUB", false, "Other"},      // "ÉPUB" is not "epub"
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(fsys::get_file_category(c.ext, c.is_dir), c.category) << c.ext << " dir=" << c.is_dir;
+    EXPECT_EQ(storage::scan_accounting::get_file_category(c.ext, c.is_dir), c.category) << c.ext << " dir=" << c.is_dir;
   }
 }
 
