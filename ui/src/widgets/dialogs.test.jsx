@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import QuickSearch from './QuickSearch.jsx';
 import { QUICK_SEARCH_ENTRIES, filterEntries } from './quickSearchEntries.js';
 import ExportReportDialog from './ExportReportDialog.jsx';
+import { VIEW_TABLE } from '../shell/viewTable.js';
 import { getAppState, resetAppState } from '../lib/store.js';
 
 beforeEach(() => {
@@ -27,8 +28,9 @@ describe('quick search filter', () => {
     else expect(ids).toEqual(expected);
   });
 
-  it('has 23 entries with distinct ids', () => {
-    expect(new Set(QUICK_SEARCH_ENTRIES.map((e) => e.id)).size).toBe(23);
+  it('leads to every view of the sidebar once, and to nothing else', () => {
+    const ids = QUICK_SEARCH_ENTRIES.map((e) => e.id);
+    expect([...ids].sort()).toEqual(VIEW_TABLE.map((v) => v.id).sort());
   });
 });
 
