@@ -65,7 +65,8 @@ describe('QuickSearch', () => {
     const { container } = render(<QuickSearch isOpen onClose={onClose} />);
     const input = screen.getByRole('textbox');
     fireEvent.change(input, { target: { value: 'zzz' } });
-    expect(screen.getByText('No matches found for "zzz"')).toBeTruthy();
+    expect(container.querySelector('.quick-search-empty').textContent).toBe('No matches found for "zzz"');
+    expect(screen.queryAllByRole('option')).toHaveLength(0);
     fireEvent.keyDown(input, { key: 'Enter' });
     fireEvent.keyDown(input, { key: 'Escape' });
     fireEvent.click(container.querySelector('.modal-backdrop'));
@@ -128,9 +129,12 @@ describe('ExportReportDialog', () => {
     await act(async () => {
       fireEvent.click(screen.getByText('Copy'));
     });
-    expect(screen.getByText('Copied')).toBeTruthy();
-    act(() => vi.advanceTimersByTime(2000));
-    expect(screen.getByText('Copy')).toBeTruthy();
+    const copyButton = () => document.querySelector('.export-actions .btn-secondary');
+    expect(copyButton().textContent).toBe('Copied');
+    act(() => vi.advanceTimersByTime(1999));
+    expect(copyButton().textContent).toBe('Copied');
+    act(() => vi.advanceTimersByTime(1));
+    expect(copyButton().textContent).toBe('Copy');
   });
 
   it('saves a dated download and releases its address at once', () => {
