@@ -63,21 +63,13 @@ async function answerTable(page, table) {
     const answers = { ...initial };
     const waiting = {};
     const copy = (v) => JSON.parse(JSON.stringify(v));
-    // Resolves once the page has handled what it was just given. The page takes an answer through
-    // promise callbacks only, which all run before the next task; a render they ask for is posted as a
-    // message (React's scheduler), so a message posted from that next task arrives after the render.
-    const handled = () => new Promise((done) => setTimeout(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => { channel.port1.close(); done(); };
-      channel.port2.postMessage(null);
-    }));
     window.__table = {
       set: (cmd, value) => { answers[cmd] = value; },
       count: (cmd) => (waiting[cmd] ?? []).length,
       // Answers a held call and waits until the page has handled the answer.
       settle: (cmd, index, value) => {
         waiting[cmd][index].resolve(copy(value));
-        return handled();
+        return window.__fakeHost.settled();
       },
     };
     host.invoke = (cmd, args) => {
