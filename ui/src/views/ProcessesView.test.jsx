@@ -201,7 +201,7 @@ describe('ProcessesView table', () => {
     expect(cells).toEqual(['firefox', '40', '12.5%', '900 MB (1.3%)', 'Running', '1h 1m', 'End Task']);
     expect(row(40).children[0].title).toBe('/usr/bin/firefox');
     expect(row(99).children[0].title).toBe('cron');
-    expect(row(40).querySelector('.pv-status-running')).toBeTruthy();
+    expect(row(40).querySelector('.pv-status-running').textContent).toBe('Running');
     expect(row(312).querySelector('.pv-status-running')).toBeNull();
   });
 });
