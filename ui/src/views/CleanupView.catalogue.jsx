@@ -1,7 +1,7 @@
 // The cleanup catalogue as the cache analyzer and the cleanup center show it:
 // one component, two sets of words.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { invokeCommand } from '../lib/bridge.js';
+import { scanCleanupCandidates } from '../lib/commands.js';
 import { formatBytes } from '../lib/format.js';
 import { asRecord, asText } from '../lib/shape.js';
 import Icon from '../widgets/Icon.jsx';
@@ -22,8 +22,8 @@ import {
   sumBytes,
   toggleGroup,
   toggleKey,
-  useLatestLoad,
 } from './cleanupShared.jsx';
+import { useLatestLoad } from '../lib/useLatestRequest.js';
 import './CleanupView.css';
 
 function CategoryCard({ category, selection, onToggleCategory, onToggleItem }) {
@@ -143,7 +143,7 @@ export default function CleanupCatalogue({ words, hub = false }) {
   // both the list and the choice as they were.
   const load = useCallback(() => {
     run(
-      () => invokeCommand('scan_cleanup_candidates', {}),
+      () => scanCleanupCandidates(),
       (answer) => {
         const result = asRecord(answer);
         setCatalogue(result);

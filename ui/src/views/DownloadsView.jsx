@@ -1,7 +1,7 @@
 // The user's Downloads folder, one level deep, with filters; chosen entries go
 // to the trash.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { invokeCommand } from '../lib/bridge.js';
+import { listDirectory } from '../lib/commands.js';
 import { formatBytes, formatDate } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import Icon from '../widgets/Icon.jsx';
@@ -10,7 +10,8 @@ import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import RevealButton from '../widgets/RevealButton.jsx';
 import { allSelected, toggleGroup, toggleKey } from '../lib/selection.js';
 import { useTrashCleanup } from '../lib/trashCleanup.js';
-import { GroupCheckbox, reportCleanup, sumBytes, useLatestLoad } from './cleanupShared.jsx';
+import { useLatestLoad } from '../lib/useLatestRequest.js';
+import { GroupCheckbox, reportCleanup, sumBytes } from './cleanupShared.jsx';
 import './DownloadsView.css';
 
 export const LARGE_BYTES = 104857600; // 100 MiB
@@ -85,10 +86,10 @@ export default function DownloadsView() {
     setSelection(new Set());
     run(
       () =>
-        invokeCommand('list_directory', { path: null }).then((homeListing) => {
+        listDirectory(null).then((homeListing) => {
           const home = asText(asRecord(homeListing)?.current_path);
           if (!home) return null;
-          return invokeCommand('list_directory', { path: downloadsFolder(home) });
+          return listDirectory(downloadsFolder(home));
         }),
       (listing) => setEntries(asList(asRecord(listing)?.items).map(asRecord).filter(Boolean)),
       'Failed to scan Downloads: ',

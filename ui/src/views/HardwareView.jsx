@@ -2,6 +2,7 @@ import Icon from '../widgets/Icon.jsx';
 import StatusBadge from '../widgets/StatusBadge.jsx';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import { useCommandReport } from '../lib/useCommandReport.js';
+import { getHardwareInfo } from '../lib/commands.js';
 import './SystemInfoView.css';
 
 export const NO_BATTERY = 'No battery detected (Desktop Workstation / AC powered)';
@@ -66,7 +67,7 @@ function Panel({ icon, title, children }) {
 }
 
 export default function HardwareView() {
-  const { data, loading, load } = useCommandReport('get_hardware_info', 'Failed to load hardware specs: ', asRecord);
+  const { data, loading, load } = useCommandReport(getHardwareInfo, 'Failed to load hardware specs: ', asRecord);
   const report = data ?? {};
   const ram = asRecord(report.ram) ?? {};
   const gpus = asList(report.gpu).map(asRecord).filter(Boolean);

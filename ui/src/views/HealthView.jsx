@@ -3,6 +3,7 @@ import Icon from '../widgets/Icon.jsx';
 import StatusBadge from '../widgets/StatusBadge.jsx';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import { useCommandReport } from '../lib/useCommandReport.js';
+import { getStorageHealth } from '../lib/commands.js';
 import './SystemInfoView.css';
 
 const devicesOf = (answer) => asList(asRecord(answer)?.devices).map(asRecord).filter(Boolean);
@@ -59,7 +60,7 @@ function DeviceCard({ device }) {
 }
 
 export default function HealthView() {
-  const { data, loading, load } = useCommandReport('get_storage_health', 'Health check failed: ', devicesOf);
+  const { data, loading, load } = useCommandReport(getStorageHealth, 'Health check failed: ', devicesOf);
   const devices = data ?? [];
   let body;
   if (loading) {

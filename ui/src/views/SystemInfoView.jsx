@@ -1,6 +1,7 @@
 import Icon from '../widgets/Icon.jsx';
 import { asRecord, asText } from '../lib/shape.js';
 import { useCommandReport } from '../lib/useCommandReport.js';
+import { getSystemInfo } from '../lib/commands.js';
 import './SystemInfoView.css';
 
 // Label, value and whether the value is set in monospace.
@@ -22,7 +23,7 @@ export function systemInfoRows(info) {
 }
 
 export default function SystemInfoView() {
-  const { data, loading, load } = useCommandReport('get_system_info', 'Failed to load system info: ', asRecord);
+  const { data, loading, load } = useCommandReport(getSystemInfo, 'Failed to load system info: ', asRecord);
   const rows = systemInfoRows(data);
   return (
     <div className="sys-view">

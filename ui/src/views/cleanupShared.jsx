@@ -8,7 +8,6 @@ import { cleanupWarning } from '../lib/cleanupAnswer.js';
 import { recordHistory, showToast } from '../lib/store.js';
 import './cleanupShared.css';
 
-export { errorText, useLatestLoad, useLatestRequest } from '../lib/latestRequest.js';
 export { allSelected, groupState, toggleGroup, toggleKey } from '../lib/selection.js';
 export { cleanupRequest } from '../lib/trashCleanup.js';
 
