@@ -1,4 +1,5 @@
 import Icon from '../widgets/Icon.jsx';
+import ReportHead from './ReportHead.jsx';
 import StatusBadge from '../widgets/StatusBadge.jsx';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import { useCommandReport } from '../lib/useCommandReport.js';
@@ -75,19 +76,10 @@ export default function HardwareView() {
   const bios = asText(report.bios_version);
   return (
     <div className="sys-view">
-      <div className="card sys-head">
-        <div>
-          <div className="sys-title">Hardware Specifications &amp; Diagnostics</div>
-          <div className="sys-description">
-            System model: <b className="sys-strong">{asText(report.system_model) || 'Standard Linux PC'}</b>
-            {bios && ` (BIOS ${bios})`}
-          </div>
-        </div>
-        <button type="button" className="btn btn-secondary btn-sm" disabled={loading} onClick={load}>
-          <Icon name="refresh" size={13} />
-          Refresh
-        </button>
-      </div>
+      <ReportHead title="Hardware Specifications & Diagnostics" loading={loading} onRefresh={load}>
+        System model: <b className="sys-strong">{asText(report.system_model) || 'Standard Linux PC'}</b>
+        {bios && ` (BIOS ${bios})`}
+      </ReportHead>
       <div className="hw-grid">
         <Panel icon="cpu" title="Processor (CPU)">
           <Facts rows={processorRows(report.cpu)} />

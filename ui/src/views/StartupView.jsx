@@ -1,5 +1,5 @@
 import EmptyState from '../widgets/EmptyState.jsx';
-import Icon from '../widgets/Icon.jsx';
+import ReportHead from './ReportHead.jsx';
 import StatusBadge from '../widgets/StatusBadge.jsx';
 import { getStartupApplications, toggleStartupApplication } from '../lib/commands.js';
 import { showToast } from '../lib/store.js';
@@ -49,18 +49,9 @@ export default function StartupView() {
 
   return (
     <div className="sys-view">
-      <div className="card sys-head">
-        <div>
-          <div className="sys-title">Startup Applications &amp; Login Items</div>
-          <div className="sys-description">
-            Applications configured to start automatically when you log into your desktop environment.
-          </div>
-        </div>
-        <button type="button" className="btn btn-secondary btn-sm" disabled={loading} onClick={load}>
-          <Icon name="refresh" size={13} />
-          Refresh
-        </button>
-      </div>
+      <ReportHead title="Startup Applications & Login Items" loading={loading} onRefresh={load}>
+        Applications configured to start automatically when you log into your desktop environment.
+      </ReportHead>
 
       {!loading && entries.length === 0 ? (
         <div className="card">
