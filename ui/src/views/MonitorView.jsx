@@ -1,6 +1,6 @@
 import { useCallback, useState } from 'react';
 import ProgressBar from '../widgets/ProgressBar.jsx';
-import Sparkline from '../widgets/Sparkline.jsx';
+import Sparkline, { pushSample } from '../widgets/Sparkline.jsx';
 import { getCpuUsage, getDiskIoStats, getMemoryUsage, getNetworkStats } from '../lib/commands.js';
 import { useLatestRequest } from '../lib/useLatestRequest.js';
 import { usePolling } from '../lib/usePolling.js';
@@ -10,18 +10,13 @@ import './MonitorView.css';
 
 // One live page for the cpu, memory and network ids; only the header differs.
 export const POLL_MS = 1500;
-export const HISTORY_LENGTH = 10;
 const MiB = 1024 * 1024;
 
 // Each poll asks all four at once, in this order.
 const POLLED = [getCpuUsage, getMemoryUsage, getNetworkStats, getDiskIoStats];
 export const MONITOR_COMMANDS = POLLED.map((command) => command.commandName);
 
-// The charts hold measured samples only, the newest HISTORY_LENGTH of them:
-// a seeded series would show the user figures nobody measured.
-export function pushSample(history, value) {
-  return [...history, value].slice(-HISTORY_LENGTH);
-}
+export { pushSample } from '../widgets/Sparkline.jsx';
 
 const EMPTY = { cpu: null, memory: null, network: null, disk: null, cpuHistory: [], memoryHistory: [], rxHistory: [] };
 

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
 import ProgressBar from '../widgets/ProgressBar.jsx';
-import Sparkline from '../widgets/Sparkline.jsx';
+import Sparkline, { pushSample } from '../widgets/Sparkline.jsx';
 import { getCpuUsage, getMemoryUsage, getNetworkStats, getSystemInfo } from '../lib/commands.js';
 import { useMounted } from '../lib/useLatestRequest.js';
 import { usePolling } from '../lib/usePolling.js';
@@ -11,7 +11,6 @@ import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import './OverviewView.css';
 
 export const POLL_MS = 2000;
-export const HISTORY_LENGTH = 10;
 const USED_COLOR = '#e95420';
 
 export const QUICK_ACTIONS = [
@@ -56,10 +55,7 @@ export function storageSegments(overview, lastScanResult) {
   ];
 }
 
-// Keeps the newest HISTORY_LENGTH samples.
-export function pushSample(history, value) {
-  return [...history, value].slice(-HISTORY_LENGTH);
-}
+export { pushSample } from '../widgets/Sparkline.jsx';
 
 export function loadAverageText(cpu) {
   const record = asRecord(cpu);
