@@ -7,6 +7,8 @@ import Icon from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import RevealButton from '../widgets/RevealButton.jsx';
 import { useLatestLoad } from '../lib/useLatestRequest.js';
+// The table and head styles shared with the cleanup views come first.
+import './cleanupShared.css';
 import './ApplicationsView.css';
 
 export const TYPE_FILTERS = [

@@ -11,6 +11,7 @@ import StatusBadge from '../widgets/StatusBadge.jsx';
 import { useTrashCleanup } from '../lib/trashCleanup.js';
 import {
   GroupCheckbox,
+  ListHead,
   LoadingCard,
   catalogueCategories,
   categoryItems,
@@ -105,27 +106,26 @@ function CenterHead({ catalogue, selectedSize, loading, canClean, onSelectSafe, 
 
 function CacheHead({ catalogue, selectedSize, loading, canClean, onRescan, onClean }) {
   return (
-    <div className="card cv-head">
-      <div>
-        <div className="cv-head-title">System &amp; Application Cache Overview</div>
-        <div className="cv-head-line">
+    <ListHead
+      title="System & Application Cache Overview"
+      summary={
+        <>
           {'Total reclaimable: '}
           {asText(catalogue?.total_reclaimable_readable) || '0 B'}
           {' • Safe to remove without review: '}
           <span className="cv-success">{asText(catalogue?.safe_reclaimable_readable) || '0 B'}</span>
-        </div>
-      </div>
-      <div className="cv-head-actions">
-        <button type="button" className="btn btn-secondary btn-sm" disabled={loading} onClick={onRescan}>
-          <Icon name="refresh" size={13} />
-          Rescan Caches
-        </button>
-        <button type="button" className="btn btn-primary btn-sm" disabled={!canClean} onClick={onClean}>
-          <Icon name="cache" size={13} />
-          {`Clean Selected (${selectedSize})`}
-        </button>
-      </div>
-    </div>
+        </>
+      }
+    >
+      <button type="button" className="btn btn-secondary btn-sm" disabled={loading} onClick={onRescan}>
+        <Icon name="refresh" size={13} />
+        Rescan Caches
+      </button>
+      <button type="button" className="btn btn-primary btn-sm" disabled={!canClean} onClick={onClean}>
+        <Icon name="cache" size={13} />
+        {`Clean Selected (${selectedSize})`}
+      </button>
+    </ListHead>
   );
 }
 

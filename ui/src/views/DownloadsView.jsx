@@ -11,7 +11,7 @@ import RevealButton from '../widgets/RevealButton.jsx';
 import { allSelected, toggleGroup, toggleKey } from '../lib/selection.js';
 import { useTrashCleanup } from '../lib/trashCleanup.js';
 import { useLatestLoad } from '../lib/useLatestRequest.js';
-import { GroupCheckbox, reportCleanup, sumBytes } from './cleanupShared.jsx';
+import { GroupCheckbox, ListHead, reportCleanup, sumBytes } from './cleanupShared.jsx';
 import './DownloadsView.css';
 
 export const LARGE_BYTES = 104857600; // 100 MiB
@@ -164,31 +164,25 @@ export default function DownloadsView() {
 
   return (
     <div className="cv-view">
-      <div className="card cv-head">
-        <div>
-          <div className="cv-head-title">Downloads Folder Analysis</div>
-          <div className="cv-head-line">
+      <ListHead
+        title="Downloads Folder Analysis"
+        summary={
+          <>
             {'Total Downloads: '}
             {totalSize}
             {` (${entries.length} items)`}
-          </div>
-        </div>
-        <div className="cv-head-actions">
-          <button type="button" className="btn btn-secondary" disabled={loading} onClick={load}>
-            <Icon name="refresh" size={14} />
-            Rescan Downloads
-          </button>
-          <button
-            type="button"
-            className="btn btn-danger"
-            disabled={chosen.length === 0}
-            onClick={() => setConfirmOpen(true)}
-          >
-            <Icon name="trash" size={14} />
-            {`Trash Selected (${chosenSize})`}
-          </button>
-        </div>
-      </div>
+          </>
+        }
+      >
+        <button type="button" className="btn btn-secondary" disabled={loading} onClick={load}>
+          <Icon name="refresh" size={14} />
+          Rescan Downloads
+        </button>
+        <button type="button" className="btn btn-danger" disabled={chosen.length === 0} onClick={() => setConfirmOpen(true)}>
+          <Icon name="trash" size={14} />
+          {`Trash Selected (${chosenSize})`}
+        </button>
+      </ListHead>
       <div className="cv-toolbar">
         {FILTERS.map((f) => (
           <button

@@ -10,6 +10,7 @@ import EmptyState from '../widgets/EmptyState.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import { useLatestLoad } from '../lib/useLatestRequest.js';
 import { errorText } from '../lib/errorText.js';
+import { ListHead } from './cleanupShared.jsx';
 import './TrashView.css';
 
 const UNKNOWN_PREFIX = 'Unknown (trashed ';
@@ -133,31 +134,30 @@ export default function TrashView() {
 
   return (
     <div className="cv-view">
-      <div className="card cv-head">
-        <div>
-          <div className="cv-head-title">System Trash Management</div>
-          <div className="cv-head-line">
+      <ListHead
+        title="System Trash Management"
+        summary={
+          <>
             {'Current size: '}
             {asText(overview?.total_readable) || '0 B'}
             {` (${items.length} items)`}
-          </div>
-        </div>
-        <div className="cv-head-actions">
-          <button type="button" className="btn btn-secondary" disabled={loading} onClick={load}>
-            <Icon name="refresh" size={14} />
-            Refresh
-          </button>
-          <button
-            type="button"
-            className="btn btn-danger"
-            disabled={items.length === 0 || loading}
-            onClick={() => setConfirmOpen(true)}
-          >
-            <Icon name="trash" size={14} />
-            Empty Trash
-          </button>
-        </div>
-      </div>
+          </>
+        }
+      >
+        <button type="button" className="btn btn-secondary" disabled={loading} onClick={load}>
+          <Icon name="refresh" size={14} />
+          Refresh
+        </button>
+        <button
+          type="button"
+          className="btn btn-danger"
+          disabled={items.length === 0 || loading}
+          onClick={() => setConfirmOpen(true)}
+        >
+          <Icon name="trash" size={14} />
+          Empty Trash
+        </button>
+      </ListHead>
       {!loading && items.length === 0 ? (
         <EmptyState icon="trash" title="Trash is Empty" description="There are currently no items in your system Trash." />
       ) : (

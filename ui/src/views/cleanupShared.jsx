@@ -73,6 +73,19 @@ export function GroupCheckbox({ state, onChange, label }) {
   return <input ref={ref} type="checkbox" aria-label={label} checked={state === 'all'} onChange={onChange} />;
 }
 
+// The head of a list view: its title, a summary line and the view's buttons.
+export function ListHead({ title, summary, children }) {
+  return (
+    <div className="card cv-head">
+      <div>
+        <div className="cv-head-title">{title}</div>
+        <div className="cv-head-line">{summary}</div>
+      </div>
+      <div className="cv-head-actions">{children}</div>
+    </div>
+  );
+}
+
 export function LoadingCard({ text }) {
   return (
     <div className="card cv-loading" role="status">
