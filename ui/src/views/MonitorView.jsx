@@ -16,7 +16,6 @@ const MiB = 1024 * 1024;
 const POLLED = [getCpuUsage, getMemoryUsage, getNetworkStats, getDiskIoStats];
 export const MONITOR_COMMANDS = POLLED.map((command) => command.commandName);
 
-export { pushSample } from '../widgets/Sparkline.jsx';
 
 const EMPTY = { cpu: null, memory: null, network: null, disk: null, cpuHistory: [], memoryHistory: [], rxHistory: [] };
 

@@ -8,7 +8,7 @@ vi.mock('../lib/bridge.js', () => ({
 }));
 
 const { invokeCommand } = await import('../lib/bridge.js');
-const { default: MonitorView, pushSample, POLL_MS, MONITOR_COMMANDS } = await import('./MonitorView.jsx');
+const { default: MonitorView, POLL_MS, MONITOR_COMMANDS } = await import('./MonitorView.jsx');
 
 const GiB = 1024 ** 3;
 const MiB = 1024 ** 2;
@@ -166,7 +166,6 @@ describe('MonitorView polling', () => {
     }
     expect(points('RAM Utilization History')).toBe(10);
     expect(points('Download Speed Trend (MB/s)')).toBe(10);
-    expect(pushSample([1, 2, 3, 4, 5, 6, 7, 8, 9, 10], 11)).toEqual([2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
   });
 
   it('scales the download chart to its largest value; the CPU chart to 100', async () => {

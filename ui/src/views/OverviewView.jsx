@@ -55,7 +55,6 @@ export function storageSegments(overview, lastScanResult) {
   ];
 }
 
-export { pushSample } from '../widgets/Sparkline.jsx';
 
 export function loadAverageText(cpu) {
   const record = asRecord(cpu);

@@ -9,7 +9,8 @@ vi.mock('../lib/bridge.js', () => ({
 
 const { invokeCommand } = await import('../lib/bridge.js');
 const { getAppState, resetAppState, setAppState } = await import('../lib/store.js');
-const { default: OverviewView, loadAverageText, pushSample, storageSegments } = await import('./OverviewView.jsx');
+const { default: OverviewView, loadAverageText, storageSegments } = await import('./OverviewView.jsx');
+const { pushSample } = await import('../widgets/Sparkline.jsx');
 
 const GiB = 1024 ** 3;
 const CPU = { overall_usage: 24.5, core_count: 8, cores: [], brand: 'x', frequency_mhz: 1, load_average: [1.25, 1.4, 1.15] };

@@ -23,7 +23,6 @@ export const DEPTH_CHOICES = [
   [25, 'Unlimited (25+)'],
 ];
 
-export { errorText as rejectionText };
 
 export function startingProgress(target) {
   return {

@@ -10,7 +10,8 @@ vi.mock('../lib/bridge.js', () => ({
 
 const { invokeCommand } = await import('../lib/bridge.js');
 const { getAppState, resetAppState, setAppState } = await import('../lib/store.js');
-const { default: StorageView, rejectionText } = await import('./StorageView.jsx');
+const { default: StorageView } = await import('./StorageView.jsx');
+const { errorText } = await import('../lib/errorText.js');
 
 function deferred() {
   let resolve;
@@ -256,13 +257,13 @@ describe('StorageView scan controls', () => {
   });
 });
 
-describe('rejectionText', () => {
+describe('errorText', () => {
   it.each([
     ['text', 'x', 'x'],
     ['error', new Error('y'), 'y'],
     ['empty message', new Error(''), 'fallback'],
     ['null', null, 'fallback'],
   ])('%s', (_, value, expected) => {
-    expect(rejectionText(value, 'fallback')).toBe(expected);
+    expect(errorText(value, 'fallback')).toBe(expected);
   });
 });
