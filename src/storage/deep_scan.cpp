@@ -5,7 +5,6 @@
 #include <tbb/enumerable_thread_specific.h>
 
 #include <memory>
-#include <unordered_map>
 
 #include "storage/parallel_walk.hpp"
 #include "storage/scan_accounting.hpp"
