@@ -21,6 +21,7 @@
 #include "storage/deep_scan.hpp"
 #include "storage/treemap.hpp"
 #include "support/fixture.hpp"
+#include "support/sequential_scans.hpp"
 #include "support/sequential_walks.hpp"
 #include "platform/json.hpp"
 
@@ -256,7 +257,8 @@ TEST(WalkEngines, ALowDescriptorLimitSkipsNothing) {
 }
 
 // On a big generated tree (bench kit's make-tree.py), when VELMORA_EQUIVALENCE_TREE names one:
-// the same comparisons at a scale where threads really interleave.
+// the same comparisons, the deep scan and the treemap included, at a scale where threads really
+// interleave.
 TEST(WalkEngines, BigTreeAnswersAsTheSequentialWalk) {
   const char* tree = std::getenv("VELMORA_EQUIVALENCE_TREE");
   if (!tree || !*tree) GTEST_SKIP() << "set VELMORA_EQUIVALENCE_TREE to a generated tree";
@@ -268,4 +270,17 @@ TEST(WalkEngines, BigTreeAnswersAsTheSequentialWalk) {
   EXPECT_EQ(as_json(finders::find_large_files(root, 4096, 20000)), as_json(test::sequential_large_files(root, 4096, 20000)));
   EXPECT_EQ(as_json(finders::find_large_folders(root, 50)), as_json(test::sequential_large_folders(root, 50)));
   EXPECT_EQ(as_text(parallel_sized_files(root, 1024)), as_text(test::sequential_sized_files(root, 1024)));
+
+  auto state = std::make_shared<ScannerState>();
+  for (bool hidden : {false, true}) {
+    auto par = deep_scan::perform_deep_scan({}, {root, std::nullopt, hidden, {}}, state);
+    auto seq = test::sequential_deep_scan({}, {root, std::nullopt, hidden, {}}, state);
+    ASSERT_TRUE(par.ok() && seq.ok());
+    par->duration_ms = seq->duration_ms = 0;
+    EXPECT_EQ(dump_json(storage::to_json(*par)), dump_json(storage::to_json(*seq))) << "hidden=" << hidden;
+  }
+  auto map_par = treemap::get_treemap_data_task(root, 3);
+  auto map_seq = test::sequential_treemap(root, 3);
+  ASSERT_TRUE(map_par.ok() && map_seq.ok());
+  EXPECT_EQ(dump_json(storage::to_json(*map_par)), dump_json(storage::to_json(*map_seq)));
 }
