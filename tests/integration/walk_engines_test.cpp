@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/states.hpp"
+#include "storage/scanner_state.hpp"
 #include "storage/records_files.hpp"
 #include "storage/duplicates.hpp"
 #include "storage/finders.hpp"
@@ -186,7 +186,7 @@ Counts count_every_walk(const std::string& root) {
     c.folder_dirs += f.folder_count;
   }
   c.duplicate_candidates = parallel_sized_files(root, 0).size();
-  auto state = std::make_shared<ScannerState>();
+  auto state = std::make_shared<storage::ScannerState>();
   auto scan = scanner::perform_deep_scan({}, {root, 200, true, {}}, state);
   if (scan.ok()) {
     c.scan_files = scan->file_count;
