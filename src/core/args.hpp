@@ -30,7 +30,8 @@ constexpr ArgType arg_type_of() {
   }
 }
 
-// One argument a command reads: its key, its type and whether it must be present.
+// One argument a command reads: its key (a literal of the command's row), its type and whether it
+// must be present.
 struct Param {
   std::string_view key;
   ArgType type;
