@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dispatch.hpp"
-#include "monitoring/monitor_state.hpp"
+#include "app/command_registry.hpp"
 
 using namespace velmora;
 
@@ -32,11 +31,9 @@ int main(int argc, char** argv) {
   const int polls = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
 
   double t0 = now();
-  CommandContext ctx;
-  ctx.scanner = std::make_shared<ScannerState>();
-  ctx.monitor = create_monitor_state();
+  const app::SharedStates states = app::SharedStates::create();
   double created = now() - t0;
-  auto dispatcher = Dispatcher::create_default(std::move(ctx));
+  auto dispatcher = app::create_dispatcher(states, [](const std::string&, const std::string&) {});
 
   size_t bytes = 0;
   auto call = [&](const char* name) {

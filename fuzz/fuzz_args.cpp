@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_registry.hpp"
 #include "core/args.hpp"
-#include "core/commands.hpp"
 #include "fuzz_support.hpp"
 
 using namespace velmora;
@@ -40,9 +40,14 @@ void decode_all(const Args& args, std::string_view key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const std::string name(command_name(static_cast<CommandId>(data[0] % kCommandCount)));
+  static const CommandRows table = app::all_commands(app::SharedStates{});
+  const Command& command = table[data[0] % table.size()];
+  const std::string& name = command.name;
   const std::string_view raw(reinterpret_cast<const char*>(data) + 1, size - 1);
   Args args(name, raw);
+  // The command's declared arguments, as the dispatcher checks them before the body runs.
+  Status checked = Args::declared(name, Json::parse(raw.begin(), raw.end(), nullptr, false), command.params).check();
+  if (!checked) VELMORA_FUZZ_CHECK(checked.error().rfind("invalid args `", 0) == 0);
   for (std::string_view key : {"path", "pid", "force", "limit", "targetPath", "excludedPaths", "maxDepth", ""}) {
     decode_all(args, key);
   }

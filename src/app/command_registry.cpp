@@ -1,17 +1,30 @@
 #include "app/command_registry.hpp"
 
-namespace velmora {
+#include <iterator>
 
-void register_all_commands(CommandTable& table) {
-  register_scan_control_commands(table);
-  register_scan_commands(table);
-  register_path_commands(table);
-  register_drive_commands(table);
-  register_finder_commands(table);
-  register_cleanup_commands(table);
-  register_application_commands(table);
-  register_monitor_commands(table);
-  register_health_commands(table);
+#include "health/commands.hpp"
+#include "maintenance/commands.hpp"
+#include "monitoring/commands.hpp"
+#include "monitoring/monitor_state.hpp"
+#include "storage/commands.hpp"
+
+namespace velmora::app {
+
+SharedStates SharedStates::create() {
+  return SharedStates{std::make_shared<storage::ScannerState>(), create_monitor_state()};
 }
 
-}  // namespace velmora
+CommandRows all_commands(const SharedStates& states) {
+  CommandRows all;
+  for (CommandRows rows : {storage::command_rows(states.scanner), maintenance::command_rows(),
+                           monitoring::command_rows(states.monitor), health::command_rows()}) {
+    all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  }
+  return all;
+}
+
+std::unique_ptr<Dispatcher> create_dispatcher(const SharedStates& states, EventSink emit) {
+  return std::make_unique<Dispatcher>(CommandContext{std::move(emit)}, all_commands(states));
+}
+
+}  // namespace velmora::app

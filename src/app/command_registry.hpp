@@ -1,19 +1,29 @@
 #pragma once
-// Each feature adds its commands to the table; a command nobody registers answers "not found".
+// The command table of the application: every subsystem's rows, wired to the two states shared by
+// every call. A name no subsystem declares answers "not found".
+#include <memory>
+
 #include "core/dispatch.hpp"
+#include "storage/scanner_state.hpp"
 
 namespace velmora {
+class MonitorState;  // monitoring/monitor_state.hpp
+}
 
-void register_all_commands(CommandTable& table);
+namespace velmora::app {
 
-void register_scan_control_commands(CommandTable& table);  // cancel / pause / resume
-void register_scan_commands(CommandTable& table);          // deep scan, treemap
-void register_path_commands(CommandTable& table);          // list, open, reveal, delete
-void register_drive_commands(CommandTable& table);         // mount points, storage overview
-void register_finder_commands(CommandTable& table);        // large files / folders, duplicates
-void register_cleanup_commands(CommandTable& table);       // cleanup catalogue, execution, trash
-void register_application_commands(CommandTable& table);   // installed apps, leftovers, autostart
-void register_monitor_commands(CommandTable& table);       // cpu, memory, network, processes, disk io
-void register_health_commands(CommandTable& table);        // system, hardware, drive health
+// Created once at start-up and kept for the life of the window (or of velmora-invoke's call).
+struct SharedStates {
+  std::shared_ptr<storage::ScannerState> scanner;
+  std::shared_ptr<MonitorState> monitor;
 
-}  // namespace velmora
+  // Takes the first system snapshot.
+  static SharedStates create();
+};
+
+// Every command, each capturing the state it uses.
+CommandRows all_commands(const SharedStates& states);
+
+std::unique_ptr<Dispatcher> create_dispatcher(const SharedStates& states, EventSink emit);
+
+}  // namespace velmora::app

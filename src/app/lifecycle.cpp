@@ -10,8 +10,7 @@
 #include <optional>
 
 #include "app/context.hpp"
-#include "core/dispatch.hpp"
-#include "core/states.hpp"
+#include "app/command_registry.hpp"
 #include "host/plugins.hpp"
 
 namespace velmora::app {
@@ -126,8 +125,7 @@ void run() { run(RunOptions{}); }
 
 void run(const RunOptions& options) {
   raise_open_file_limit();
-  auto scanner = std::make_shared<ScannerState>();
-  auto monitor = create_monitor_state();  // takes the first system snapshot
+  const SharedStates states = SharedStates::create();
 
   Builder builder;
   for (Plugin plugin : {shell_plugin(), dialog_plugin(), process_plugin(), notification_plugin(), fs_plugin()}) {
@@ -138,9 +136,7 @@ void run(const RunOptions& options) {
     builder.plugin(std::move(plugin));
   }
   builder.setup(setup_hook);
-  builder.invoke_handler([scanner, monitor](EventSink emit) {
-    return Dispatcher::create_default(CommandContext{scanner, monitor, std::move(emit)});
-  });
+  builder.invoke_handler([states](EventSink emit) { return create_dispatcher(states, std::move(emit)); });
   builder.options(options.host);
 
   AppContext context = build_context_on_thread();

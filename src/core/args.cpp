@@ -78,11 +78,48 @@ Args Args::from_json(std::string command, Json object) {
   return a;
 }
 
+Args Args::declared(std::string command, Json object, std::vector<Param> params) {
+  Args a = from_json(std::move(command), std::move(object));
+  a.declared_ = std::move(params);
+  return a;
+}
+
+Status Args::check() const {
+  if (!declared_) return ok_status();
+  for (const Param& p : *declared_) {
+    Status s = ok_status();
+    auto read = [&](auto decoded) {
+      if (!decoded) s = fail(decoded.error());
+    };
+    switch (p.type) {
+      case ArgType::text: p.required ? read(required<std::string>(p.key)) : read(optional<std::string>(p.key)); break;
+      case ArgType::boolean: p.required ? read(required<bool>(p.key)) : read(optional<bool>(p.key)); break;
+      case ArgType::u32: p.required ? read(required<uint32_t>(p.key)) : read(optional<uint32_t>(p.key)); break;
+      case ArgType::u64: p.required ? read(required<uint64_t>(p.key)) : read(optional<uint64_t>(p.key)); break;
+      case ArgType::i64: p.required ? read(required<int64_t>(p.key)) : read(optional<int64_t>(p.key)); break;
+      case ArgType::f64: p.required ? read(required<double>(p.key)) : read(optional<double>(p.key)); break;
+      case ArgType::texts:
+        p.required ? read(required<std::vector<std::string>>(p.key)) : read(optional<std::vector<std::string>>(p.key));
+        break;
+    }
+    if (!s) return s;
+  }
+  return ok_status();
+}
+
 std::string Args::error_text(std::string_view key, const std::string& description) const {
   return "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + description;
 }
 
-const Json* Args::lookup(std::string_view key, std::string* bad) const {
+const Json* Args::lookup(std::string_view key, ArgType type, std::string* bad) const {
+  if (declared_) {
+    bool known = false;
+    for (const Param& p : *declared_) known = known || (p.key == key && p.type == type);
+    if (!known) {
+      *bad = error_text(key, "the command reads an argument it does not declare");
+      return nullptr;
+    }
+  }
   if (!is_object_) {
     *bad = error_text(key, "invalid type: the arguments are not a JSON object");
     return nullptr;
@@ -94,7 +131,7 @@ const Json* Args::lookup(std::string_view key, std::string* bad) const {
 
 #define VELMORA_LOOKUP(T)                          \
   std::string bad;                                 \
-  const Json* v = lookup(key, &bad);               \
+  const Json* v = lookup(key, arg_type_of<T>(), &bad);               \
   if (!bad.empty()) return fail(bad);              \
   if (!v) return std::optional<T>();
 

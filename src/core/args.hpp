@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/json.hpp"
@@ -12,12 +13,49 @@
 
 namespace velmora {
 
+// The JSON types an argument may be declared with, one per C++ type Args decodes.
+enum class ArgType { text, boolean, u32, u64, i64, f64, texts };
+
+template <class T>
+constexpr ArgType arg_type_of() {
+  if constexpr (std::is_same_v<T, std::string>) return ArgType::text;
+  else if constexpr (std::is_same_v<T, bool>) return ArgType::boolean;
+  else if constexpr (std::is_same_v<T, uint32_t>) return ArgType::u32;
+  else if constexpr (std::is_same_v<T, uint64_t>) return ArgType::u64;
+  else if constexpr (std::is_same_v<T, int64_t>) return ArgType::i64;
+  else if constexpr (std::is_same_v<T, double>) return ArgType::f64;
+  else {
+    static_assert(std::is_same_v<T, std::vector<std::string>>, "not an argument type");
+    return ArgType::texts;
+  }
+}
+
+// One argument a command reads: its key (a literal of the command's row), its type and whether it
+// must be present.
+struct Param {
+  std::string_view key;
+  ArgType type;
+  bool required = false;
+};
+
+template <class T>
+constexpr Param arg(std::string_view key) { return {key, arg_type_of<T>(), false}; }
+template <class T>
+constexpr Param required_arg(std::string_view key) { return {key, arg_type_of<T>(), true}; }
+
 class Args {
  public:
   // `raw` is the JSON text the page sent as arguments. Anything that is not a JSON object makes
   // every decoding fail; commands that take no argument still run.
   Args(std::string command, std::string_view raw);
   static Args from_json(std::string command, Json object);
+  // The arguments of a command that declares what it reads, in the order it reads them. Reading
+  // a key that is not declared, or with another type, fails with a text naming the fault.
+  static Args declared(std::string command, Json object, std::vector<Param> params);
+
+  // Decodes every declared argument in order: the first failure is the command's answer, the
+  // same text the command's own reading would give.
+  Status check() const;
 
   const std::string& command() const { return command_; }
 
@@ -38,11 +76,12 @@ class Args {
 
  private:
   // The value under key, nullptr when missing or null; sets *bad when the arguments are unusable.
-  const Json* lookup(std::string_view key, std::string* bad) const;
+  const Json* lookup(std::string_view key, ArgType type, std::string* bad) const;
 
   std::string command_;
   Json value_;
   bool is_object_ = false;
+  std::optional<std::vector<Param>> declared_;
 };
 
 // The supported argument types.

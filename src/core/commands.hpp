@@ -1,51 +1,63 @@
 #pragma once
-// The 32 command names and their fixed-length matcher.
-#include <array>
-#include <optional>
-#include <string_view>
+// One row of the command table: what the page calls a command by, where it runs, how a failed
+// job answers, what it reads and what it does. Each subsystem contributes its rows; the dispatcher,
+// the name matcher and the tests are all made from them.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/answer.hpp"
+#include "core/args.hpp"
 
 namespace velmora {
 
-enum class CommandId : int {
-  open_file,
-  reveal_path,
-  empty_trash,
-  kill_process,
-  get_processes,
-  get_cpu_usage,
-  list_directory,
-  get_large_files,
-  find_duplicates,
-  execute_cleanup,
-  get_trash_items,
-  get_system_info,
-  get_mount_points,
-  get_treemap_data,
-  get_memory_usage,
-  get_large_folders,
-  get_hardware_info,
-  get_network_stats,
-  start_storage_scan,
-  pause_storage_scan,
-  delete_file_safely,
-  restore_trash_item,
-  get_storage_health,
-  cancel_storage_scan,
-  resume_storage_scan,
-  get_storage_overview,
-  get_disk_io_stats_cmd,
-  scan_cleanup_candidates,
-  get_startup_applications,
-  get_application_leftovers,
-  get_installed_applications,
-  toggle_startup_application,
+// Delivers an event to the page. May be called from any thread; the payload is JSON text.
+using EventSink = std::function<void(const std::string& name, const std::string& payload_json)>;
+
+// What every call may use besides its arguments. The shared states are not here: a subsystem's
+// rows capture the state they need when the application builds the table.
+struct CommandContext {
+  EventSink emit;
 };
 
-inline constexpr int kCommandCount = 32;
+using CommandBody = std::function<Answer(const Args&, const CommandContext&)>;
+// Runs on the main thread when a background command is dispatched, before its job is started, so
+// calls that follow on the main thread see its effects (the deep scan clears its flags here).
+using DispatchHook = std::function<void(const Args&, const CommandContext&)>;
 
-// Exact, case-sensitive match of a whole name; no trimming, no prefixes.
-std::optional<CommandId> match_command(std::string_view name);
+enum class RunMode {
+  main_thread,  // runs and answers before the handler returns
+  worker,       // touches the disk or runs programs, so stays off the main thread, but answers
+                // exactly as a main-thread command would (no failure prefix)
+  background,   // long work on a thread of its own; a throw answers `failure_prefix` + the reason
+};
 
-std::string_view command_name(CommandId id);
+struct Command {
+  std::string name;
+  RunMode mode = RunMode::main_thread;
+  // Worker commands that act on the same things share a lane: they run one after another in the
+  // order they were sent, so each sees what the one before it did and answers in that order, as
+  // when they ran on the main thread. Commands of different lanes (or of none) may overlap.
+  std::string lane;
+  std::string failure_prefix;
+  std::vector<Param> params;  // in the order the body reads them; checked before it runs
+  CommandBody body;
+  DispatchHook on_dispatch;  // background commands only
+
+  static Command main_thread(std::string name, std::vector<Param> params, CommandBody body) {
+    return {std::move(name), RunMode::main_thread, {}, {}, std::move(params), std::move(body), {}};
+  }
+  static Command worker(std::string name, std::vector<Param> params, CommandBody body, std::string lane = {}) {
+    return {std::move(name), RunMode::worker, std::move(lane), {}, std::move(params), std::move(body), {}};
+  }
+  static Command background(std::string name, std::string failure_prefix, std::vector<Param> params,
+                            CommandBody body, DispatchHook on_dispatch = {}) {
+    return {std::move(name),   RunMode::background, {}, std::move(failure_prefix), std::move(params),
+            std::move(body), std::move(on_dispatch)};
+  }
+};
+
+using CommandRows = std::vector<Command>;
 
 }  // namespace velmora

@@ -1,38 +1,43 @@
 #include "core/dispatch.hpp"
 
 #include <exception>
+#include <map>
+#include <stdexcept>
 
-#include "app/command_registry.hpp"
 #include "core/runtime.hpp"
 
 namespace velmora {
 
-CommandTable::CommandTable()
-    : trash_lane_(runtime::SerialLane::create()), autostart_lane_(runtime::SerialLane::create()) {}
+namespace {
 
-void CommandTable::set_sync(CommandId id, CommandBody body) {
-  entries_[static_cast<size_t>(id)] = Entry{std::move(body), false, {}};
+// The declared arguments first, in the body's order, so the first bad one answers as the body's
+// own reading would; then the body.
+Answer run_body(const CommandBody& body, const Args& args, const CommandContext& context) {
+  Status decoded = args.check();
+  if (!decoded) return Answer::error(decoded.error());
+  return body(args, context);
 }
 
-void CommandTable::set_background(CommandId id, std::string failure_prefix, CommandBody body,
-                                  DispatchHook on_dispatch) {
-  entries_[static_cast<size_t>(id)] =
-      Entry{std::move(body), true, std::move(failure_prefix), std::move(on_dispatch)};
+}  // namespace
+
+Dispatcher::Dispatcher(CommandContext context, CommandRows commands)
+    : context_(std::move(context)), commands_(std::move(commands)) {
+  std::map<std::string, std::shared_ptr<runtime::SerialLane>, std::less<>> lanes;
+  lanes_.resize(commands_.size());
+  for (size_t i = 0; i < commands_.size(); ++i) {
+    const Command& c = commands_[i];
+    if (!by_name_.emplace(c.name, i).second) throw std::invalid_argument("command declared twice: " + c.name);
+    if (c.mode == RunMode::worker && !c.lane.empty()) {
+      auto& lane = lanes[c.lane];
+      if (!lane) lane = runtime::SerialLane::create();
+      lanes_[i] = lane;
+    }
+  }
 }
 
-void CommandTable::set_worker(CommandId id, CommandBody body, Lane lane) {
-  std::shared_ptr<runtime::SerialLane> serial;
-  if (lane == Lane::trash) serial = trash_lane_;
-  if (lane == Lane::autostart) serial = autostart_lane_;
-  entries_[static_cast<size_t>(id)] = Entry{std::move(body), true, {}, {}, std::move(serial)};
-}
-
-Dispatcher::Dispatcher(CommandContext context) : context_(std::move(context)) {}
-
-std::unique_ptr<Dispatcher> Dispatcher::create_default(CommandContext context) {
-  auto d = std::make_unique<Dispatcher>(std::move(context));
-  register_all_commands(d->table());
-  return d;
+const Command* Dispatcher::find(std::string_view name) const {
+  auto it = by_name_.find(name);
+  return it == by_name_.end() ? nullptr : &commands_[it->second];
 }
 
 std::string Dispatcher::not_found_text(std::string_view name) {
@@ -55,31 +60,31 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view raw_args, Repl
 }
 
 bool Dispatcher::dispatch_parsed(std::string_view name, Json raw, Reply reply) {
-  auto id = match_command(name);
-  if (!id) return false;
-  const CommandTable::Entry& entry = table_.entry(*id);
-  if (!entry.body) return false;
+  auto it = by_name_.find(name);
+  if (it == by_name_.end()) return false;
+  const Command& command = commands_[it->second];
 
-  Args args = Args::from_json(std::string(name), std::move(raw));
-  if (!entry.background) {
+  Args args = Args::declared(command.name, std::move(raw), command.params);
+  if (command.mode == RunMode::main_thread) {
     Answer answer;
     try {
-      answer = entry.body(args, context_);
+      answer = run_body(command.body, args, context_);
     } catch (...) {
-      // A sync body is not expected to throw; never let it take the process down.
+      // A main-thread body is not expected to throw; never let it take the process down.
       answer = Answer::error(describe_exception(std::current_exception()));
     }
     reply(std::move(answer));
     return true;
   }
 
-  if (entry.on_dispatch) entry.on_dispatch(args, context_);
-  // The call's data moves into the job; decoding happens there too.
-  auto job = [body = entry.body, prefix = entry.failure_prefix, ctx = context_, args = std::move(args),
+  if (command.on_dispatch) command.on_dispatch(args, context_);
+  // The call's data moves into the job; decoding happens there too. The job holds copies of what
+  // it uses, so it may outlive the dispatcher.
+  auto job = [body = command.body, prefix = command.failure_prefix, ctx = context_, args = std::move(args),
               reply = std::move(reply)]() mutable {
     Answer answer;
     try {
-      answer = body(args, ctx);
+      answer = run_body(body, args, ctx);
     } catch (...) {
       answer = Answer::error(prefix + describe_exception(std::current_exception()));
     }
@@ -87,7 +92,7 @@ bool Dispatcher::dispatch_parsed(std::string_view name, Json raw, Reply reply) {
     runtime::post_to_main(
         [reply = std::move(reply), answer = std::move(answer)]() mutable { reply(std::move(answer)); });
   };
-  if (entry.lane) entry.lane->post(std::move(job));
+  if (const auto& lane = lanes_[it->second]) lane->post(std::move(job));
   else runtime::spawn_background(std::move(job));
   return true;
 }

@@ -1,20 +1,24 @@
-#include "health/reports.hpp"
+#include "health/commands.hpp"
 
-#include "app/command_registry.hpp"
+#include "health/reports.hpp"
 
 namespace velmora {
 
-void register_health_commands(CommandTable& table) {
-  namespace health = health;
-  table.set_worker(CommandId::get_system_info, [](const Args&, const CommandContext&) {
-    return Answer::value(to_json(health::get_system_overview_info()));
-  });
-  table.set_worker(CommandId::get_hardware_info, [](const Args&, const CommandContext&) {
-    return Answer::value(to_json(health::get_hardware_details()));
-  });
-  table.set_worker(CommandId::get_storage_health, [](const Args&, const CommandContext&) {
-    return Answer::value(to_json(health::get_storage_health_data()));
-  });
+CommandRows health::command_rows() {
+  return {
+      Command::worker("get_system_info", {},
+                      [](const Args&, const CommandContext&) {
+                        return Answer::value(to_json(health::get_system_overview_info()));
+                      }),
+      Command::worker("get_hardware_info", {},
+                      [](const Args&, const CommandContext&) {
+                        return Answer::value(to_json(health::get_hardware_details()));
+                      }),
+      Command::worker("get_storage_health", {},
+                      [](const Args&, const CommandContext&) {
+                        return Answer::value(to_json(health::get_storage_health_data()));
+                      }),
+  };
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // The maintenance commands: the cleanup catalogue and its execution, the trash, installed
 // applications, application leftovers and autostart entries.
-#include "app/command_registry.hpp"
+#include "maintenance/commands.hpp"
+
 #include "maintenance/applications.hpp"
 #include "maintenance/autostart.hpp"
 #include "maintenance/cleanup.hpp"
@@ -40,15 +41,6 @@ Answer empty_trash_command(const Args&, const CommandContext&) {
 
 }  // namespace commands::cleanup
 
-void register_cleanup_commands(CommandTable& table) {
-  using namespace commands::cleanup;
-  table.set_background(CommandId::scan_cleanup_candidates, "Cleanup scan failed: ", scan_cleanup_candidates);
-  table.set_background(CommandId::execute_cleanup, "Cleanup execution failed: ", execute_cleanup);
-  table.set_worker(CommandId::get_trash_items, get_trash_items_command, Lane::trash);
-  table.set_worker(CommandId::restore_trash_item, restore_trash_item_command, Lane::trash);
-  table.set_worker(CommandId::empty_trash, empty_trash_command, Lane::trash);
-}
-
 namespace {
 
 Json to_json_list(const auto& records) {
@@ -81,13 +73,32 @@ Answer toggle_startup_application(const Args& args, const CommandContext&) {
 
 }  // namespace
 
-void register_application_commands(CommandTable& table) {
-  table.set_background(CommandId::get_installed_applications, "Application scanning failed: ",
-                       get_installed_applications);
-  table.set_background(CommandId::get_application_leftovers, "Leftover scanning failed: ",
-                       get_application_leftovers);
-  table.set_worker(CommandId::get_startup_applications, get_startup_applications, Lane::autostart);
-  table.set_worker(CommandId::toggle_startup_application, toggle_startup_application, Lane::autostart);
+CommandRows maintenance::command_rows() {
+  using namespace commands::cleanup;
+  using Text = std::string;
+  using Texts = std::vector<std::string>;
+  return {
+      // The cleanup catalogue and its execution.
+      Command::background("scan_cleanup_candidates", "Cleanup scan failed: ", {}, scan_cleanup_candidates),
+      Command::background("execute_cleanup", "Cleanup execution failed: ",
+                          {required_arg<Texts>("items"), arg<bool>("moveToTrash")}, execute_cleanup),
+
+      // The trash; one lane with the storage commands' deletion.
+      Command::worker("get_trash_items", {}, get_trash_items_command, "trash"),
+      Command::worker("restore_trash_item", {required_arg<Text>("trashId")}, restore_trash_item_command, "trash"),
+      Command::worker("empty_trash", {}, empty_trash_command, "trash"),
+
+      // Installed applications and what they leave behind.
+      Command::background("get_installed_applications", "Application scanning failed: ", {},
+                          get_installed_applications),
+      Command::background("get_application_leftovers", "Leftover scanning failed: ", {arg<Text>("appName")},
+                          get_application_leftovers),
+
+      // Autostart entries.
+      Command::worker("get_startup_applications", {}, get_startup_applications, "autostart"),
+      Command::worker("toggle_startup_application", {required_arg<Text>("filePath"), required_arg<bool>("enable")},
+                      toggle_startup_application, "autostart"),
+  };
 }
 
 }  // namespace velmora

@@ -1,18 +1,17 @@
-#include "monitoring/live_figures.hpp"
+#include "monitoring/commands.hpp"
 
-#include "app/command_registry.hpp"
+#include "monitoring/live_figures.hpp"
 #include "monitoring/monitor_state.hpp"
 
 namespace velmora {
 
 namespace {
 
-
-// The dispatcher always hands the state in; a host that forgot to create it gets a clear text
-// instead of a crash.
-Answer with_monitor(const CommandContext& ctx, Answer (*body)(MonitorState&)) {
-  if (!ctx.monitor) return Answer::error("state not managed for field `monitorState`");
-  return body(*ctx.monitor);
+// The application always creates the state; a table built without it answers a clear text
+// instead of crashing.
+Answer with_monitor(const std::shared_ptr<MonitorState>& monitor, Answer (*body)(MonitorState&)) {
+  if (!monitor) return Answer::error("state not managed for field `monitorState`");
+  return body(*monitor);
 }
 
 Answer kill_process_command(const Args& args, const CommandContext&) {
@@ -25,27 +24,29 @@ Answer kill_process_command(const Args& args, const CommandContext&) {
 
 }  // namespace
 
-void register_monitor_commands(CommandTable& table) {
-  table.set_sync(CommandId::get_cpu_usage, [](const Args&, const CommandContext& ctx) {
-    return with_monitor(ctx,
-                        [](MonitorState& s) { return Answer::value(to_json(monitoring::get_cpu_info(s))); });
-  });
-  table.set_sync(CommandId::get_memory_usage, [](const Args&, const CommandContext& ctx) {
-    return with_monitor(
-        ctx, [](MonitorState& s) { return Answer::value(to_json(monitoring::get_memory_info(s))); });
-  });
-  table.set_sync(CommandId::get_network_stats, [](const Args&, const CommandContext& ctx) {
-    return with_monitor(
-        ctx, [](MonitorState& s) { return Answer::value(to_json(monitoring::get_network_info(s))); });
-  });
-  table.set_sync(CommandId::get_processes, [](const Args&, const CommandContext& ctx) {
-    return with_monitor(
-        ctx, [](MonitorState& s) { return Answer::value(to_json(monitoring::get_all_processes(s))); });
-  });
-  table.set_sync(CommandId::kill_process, kill_process_command);
-  table.set_sync(CommandId::get_disk_io_stats_cmd, [](const Args&, const CommandContext&) {
-    return Answer::value(to_json(monitoring::get_disk_io_stats(monitoring::procfs::SystemSource::live())));
-  });
+CommandRows monitoring::command_rows(std::shared_ptr<MonitorState> monitor) {
+  // A command that reads the monitor state; they all run on the main thread, one at a time.
+  auto reading = [monitor](std::string name, Answer (*body)(MonitorState&)) {
+    return Command::main_thread(std::move(name), {}, [monitor, body](const Args&, const CommandContext&) {
+      return with_monitor(monitor, body);
+    });
+  };
+  return {
+      reading("get_cpu_usage",
+              [](MonitorState& s) { return Answer::value(to_json(monitoring::get_cpu_info(s))); }),
+      reading("get_memory_usage",
+              [](MonitorState& s) { return Answer::value(to_json(monitoring::get_memory_info(s))); }),
+      reading("get_network_stats",
+              [](MonitorState& s) { return Answer::value(to_json(monitoring::get_network_info(s))); }),
+      reading("get_processes",
+              [](MonitorState& s) { return Answer::value(to_json(monitoring::get_all_processes(s))); }),
+      Command::main_thread("kill_process", {required_arg<uint32_t>("pid"), arg<bool>("force")}, kill_process_command),
+      Command::main_thread("get_disk_io_stats_cmd", {},
+                           [](const Args&, const CommandContext&) {
+                             return Answer::value(
+                                 to_json(monitoring::get_disk_io_stats(monitoring::procfs::SystemSource::live())));
+                           }),
+  };
 }
 
 }  // namespace velmora

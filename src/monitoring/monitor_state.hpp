@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "core/states.hpp"
 #include "monitoring/procfs.hpp"
 #include "monitoring/sysfs_net.hpp"
 #include "monitoring/system_snapshot.hpp"
@@ -44,5 +43,7 @@ class MonitorState {
 
 // The state of a fixture tree (tests).
 std::shared_ptr<MonitorState> create_monitor_state(monitoring::procfs::SystemSource source);
+// The state of the running system; takes its first snapshot now.
+std::shared_ptr<MonitorState> create_monitor_state();
 
 }  // namespace velmora

@@ -1,10 +1,11 @@
 // The storage commands: one path the user points at (list, open, reveal, delete), the deep scan
 // and its controls, the treemap, the mounted disks, and the finders (large files and folders,
 // duplicates).
+#include "storage/commands.hpp"
+
 #include <atomic>
 #include <memory>
 
-#include "app/command_registry.hpp"
 #include "platform/home.hpp"
 #include "platform/path_gate.hpp"
 #include "platform/text.hpp"
@@ -64,33 +65,6 @@ Answer delete_file_safely_command(const Args& args, const CommandContext&) {
   return Answer::from(delete_file_safely(*path, *permanent));
 }
 
-}  // namespace
-
-void register_path_commands(CommandTable& table) {
-  table.set_worker(CommandId::list_directory, list_directory);
-  table.set_worker(CommandId::open_file, open_file);
-  table.set_worker(CommandId::reveal_path, reveal_path);
-  table.set_worker(CommandId::delete_file_safely, delete_file_safely_command, Lane::trash);
-}
-
-void register_scan_control_commands(CommandTable& table) {
-  // The flag stays set until the next scan clears it, even with no scan running.
-  table.set_sync(CommandId::cancel_storage_scan, [](const Args&, const CommandContext& ctx) {
-    ctx.scanner->is_cancelled->store(true);
-    return Answer::null();
-  });
-  table.set_sync(CommandId::pause_storage_scan, [](const Args&, const CommandContext& ctx) {
-    ctx.scanner->is_paused->store(true);
-    return Answer::null();
-  });
-  table.set_sync(CommandId::resume_storage_scan, [](const Args&, const CommandContext& ctx) {
-    ctx.scanner->is_paused->store(false);
-    return Answer::null();
-  });
-}
-
-namespace {
-
 // Arguments in the order the command reads them; the first failure answers.
 Result<storage::ScanOptions> scan_options(const Args& args) {
   auto target = args.optional<std::string>("targetPath");
@@ -112,37 +86,22 @@ Result<storage::ScanOptions> scan_options(const Args& args) {
   return options;
 }
 
-}  // namespace
-
-void register_scan_commands(CommandTable& table) {
-  table.set_background(
-      CommandId::start_storage_scan, "Task execution failed: ",
-      [](const Args& args, const CommandContext& ctx) {
-        auto options = scan_options(args);
-        if (!options) return Answer::error(options.error());
-        auto result = storage::deep_scan::perform_deep_scan(ctx.emit, *options, ctx.scanner);
-        return Answer::from(result);
-      },
-      // Cleared on the main thread as the call arrives, so a pause or cancel that follows
-      // right after the start reaches this scan.
-      [](const Args& args, const CommandContext& ctx) {
-        if (!scan_options(args)) return;  // rejected: nothing starts
-        ctx.scanner->is_cancelled->store(false);
-        ctx.scanner->is_paused->store(false);
-      });
-
-  table.set_background(CommandId::get_treemap_data, "Treemap generation failed: ",
-                       [](const Args& args, const CommandContext&) {
-                         auto target = args.optional<std::string>("targetPath");
-                         if (!target) return Answer::error(target.error());
-                         auto depth = args.optional<uint32_t>("maxDepth");
-                         if (!depth) return Answer::error(depth.error());
-                         std::string path = target.value() ? *target.value() : home_or_default();
-                         return Answer::from(storage::treemap::get_treemap_data_task(path, depth.value().value_or(4)));
-                       });
+Answer start_storage_scan(const Args& args, const CommandContext& ctx,
+                          const std::shared_ptr<storage::ScannerState>& scanner) {
+  auto options = scan_options(args);
+  if (!options) return Answer::error(options.error());
+  auto result = storage::deep_scan::perform_deep_scan(ctx.emit, *options, scanner);
+  return Answer::from(result);
 }
 
-namespace {
+Answer get_treemap_data(const Args& args, const CommandContext&) {
+  auto target = args.optional<std::string>("targetPath");
+  if (!target) return Answer::error(target.error());
+  auto depth = args.optional<uint32_t>("maxDepth");
+  if (!depth) return Answer::error(depth.error());
+  std::string path = target.value() ? *target.value() : home_or_default();
+  return Answer::from(storage::treemap::get_treemap_data_task(path, depth.value().value_or(4)));
+}
 
 Answer get_mount_points(const Args&, const CommandContext&) {
   Json list = Json::array();
@@ -155,15 +114,6 @@ Answer get_mount_points(const Args&, const CommandContext&) {
 Answer get_storage_overview(const Args&, const CommandContext&) {
   return Answer::value(to_json(storage::mounts::storage_overview(storage::mounts::list_disks())));
 }
-
-}  // namespace
-
-void register_drive_commands(CommandTable& table) {
-  table.set_sync(CommandId::get_mount_points, get_mount_points);
-  table.set_sync(CommandId::get_storage_overview, get_storage_overview);
-}
-
-namespace {
 
 // The home directory is looked up only when no target is given.
 std::string target_or_home(const std::optional<std::string>& target) {
@@ -214,10 +164,61 @@ Answer find_duplicates(const Args& args, const CommandContext&) {
 
 }  // namespace
 
-void register_finder_commands(CommandTable& table) {
-  table.set_background(CommandId::get_large_files, "Large files scan failed: ", get_large_files);
-  table.set_background(CommandId::get_large_folders, "Large folders scan failed: ", get_large_folders);
-  table.set_background(CommandId::find_duplicates, "Duplicate detection task failed: ", find_duplicates);
+CommandRows storage::command_rows(std::shared_ptr<storage::ScannerState> scanner) {
+  using Text = std::string;
+  using Texts = std::vector<std::string>;
+  return {
+      // One path the user points at.
+      Command::worker("list_directory", {arg<Text>("path")}, list_directory),
+      Command::worker("open_file", {required_arg<Text>("path")}, open_file),
+      Command::worker("reveal_path", {required_arg<Text>("path")}, reveal_path),
+      Command::worker("delete_file_safely", {required_arg<Text>("path"), required_arg<bool>("permanent")},
+                      delete_file_safely_command, "trash"),
+
+      // The deep scan and its controls. A flag stays set until the next scan clears it, even
+      // with no scan running.
+      Command::background(
+          "start_storage_scan", "Task execution failed: ",
+          {arg<Text>("targetPath"), arg<uint32_t>("maxDepth"), arg<bool>("scanHidden"), arg<Texts>("excludedPaths")},
+          [scanner](const Args& args, const CommandContext& ctx) { return start_storage_scan(args, ctx, scanner); },
+          // Cleared on the main thread as the call arrives, so a pause or cancel that follows
+          // right after the start reaches this scan.
+          [scanner](const Args& args, const CommandContext&) {
+            if (!scan_options(args)) return;  // rejected: nothing starts
+            scanner->is_cancelled->store(false);
+            scanner->is_paused->store(false);
+          }),
+      Command::main_thread("cancel_storage_scan", {},
+                           [scanner](const Args&, const CommandContext&) {
+                             scanner->is_cancelled->store(true);
+                             return Answer::null();
+                           }),
+      Command::main_thread("pause_storage_scan", {},
+                           [scanner](const Args&, const CommandContext&) {
+                             scanner->is_paused->store(true);
+                             return Answer::null();
+                           }),
+      Command::main_thread("resume_storage_scan", {},
+                           [scanner](const Args&, const CommandContext&) {
+                             scanner->is_paused->store(false);
+                             return Answer::null();
+                           }),
+      Command::background("get_treemap_data", "Treemap generation failed: ",
+                          {arg<Text>("targetPath"), arg<uint32_t>("maxDepth")}, get_treemap_data),
+
+      // The mounted disks.
+      Command::main_thread("get_mount_points", {}, get_mount_points),
+      Command::main_thread("get_storage_overview", {}, get_storage_overview),
+
+      // The finders.
+      Command::background("get_large_files", "Large files scan failed: ",
+                          {arg<Text>("targetPath"), arg<uint64_t>("minSizeBytes"), arg<uint64_t>("limit")},
+                          get_large_files),
+      Command::background("get_large_folders", "Large folders scan failed: ",
+                          {arg<Text>("targetPath"), arg<uint64_t>("limit")}, get_large_folders),
+      Command::background("find_duplicates", "Duplicate detection task failed: ",
+                          {arg<Text>("targetPath"), arg<uint64_t>("minSizeBytes")}, find_duplicates),
+  };
 }
 
 }  // namespace velmora

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/states.hpp"
+#include "storage/scanner_state.hpp"
 #include "storage/records_files.hpp"
 #include "storage/records.hpp"
 #include "platform/result.hpp"

@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "core/dispatch.hpp"
+#include "app/command_registry.hpp"
 #include "core/runtime.hpp"
 #include "platform/json.hpp"
 
@@ -40,10 +40,7 @@ int main(int argc, char** argv) {
   std::string raw = argc == 3 ? argv[2] : "{}";
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  CommandContext ctx;
-  ctx.scanner = std::make_shared<ScannerState>();
-  ctx.monitor = create_monitor_state();
-  ctx.emit = [](const std::string& event, const std::string& payload) {
+  EventSink emit = [](const std::string& event, const std::string& payload) {
     // Printed from the main loop so lines never interleave and keep their order with the reply.
     runtime::post_to_main([event, payload] {
       Json line = Json::object();
@@ -52,7 +49,7 @@ int main(int argc, char** argv) {
       std::cerr << dump_json(line) << std::endl;
     });
   };
-  auto dispatcher = Dispatcher::create_default(std::move(ctx));
+  auto dispatcher = app::create_dispatcher(app::SharedStates::create(), std::move(emit));
 
   int status = 1;
   bool done = false;

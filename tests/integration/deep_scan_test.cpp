@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "app/command_registry.hpp"
 #include "core/dispatch.hpp"
 #include "storage/deep_scan.hpp"
 #include "support/fixture.hpp"
@@ -240,7 +241,7 @@ TEST(DeepScan, LargeFileThresholdAndTopHundred) {
 TEST(DeepScan, ParallelAnswersAsTheSequentialWalk) {
   FixtureDir fx;
   build_mixed_tree(fx, "tree", 7);
-  auto state = std::make_shared<ScannerState>();
+  auto state = std::make_shared<storage::ScannerState>();
   const std::vector<storage::ScanOptions> option_sets = {
       {fx / "tree", std::nullopt, false, {}},
       {fx / "tree", std::nullopt, true, {}},
@@ -264,7 +265,7 @@ TEST(DeepScan, PauseHoldsEventsBackAndCancelWhilePausedStops) {
   FixtureDir fx;
   fx.write_size("t/a.txt", 3);
   for (auto* engine : {&deep_scan::perform_deep_scan, &test::sequential_deep_scan}) {
-    auto state = std::make_shared<ScannerState>();
+    auto state = std::make_shared<storage::ScannerState>();
     state->is_paused->store(true);
     EventLog log;
     auto sink = log.sink();
@@ -288,7 +289,7 @@ TEST(DeepScan, PauseHoldsEventsBackAndCancelWhilePausedStops) {
 TEST(DeepScan, ResumeAfterPauseFinishes) {
   FixtureDir fx;
   fx.write_size("t/a.txt", 3);
-  auto state = std::make_shared<ScannerState>();
+  auto state = std::make_shared<storage::ScannerState>();
   state->is_paused->store(true);
   EventLog log;
   auto sink = log.sink();
@@ -316,7 +317,7 @@ TEST(DeepScan, ProgressEventsOnALargerTree) {
   }
   EventLog log;
   auto result = deep_scan::perform_deep_scan(log.sink(), {fx / "t", std::nullopt, false, {}},
-                                           std::make_shared<ScannerState>());
+                                           std::make_shared<storage::ScannerState>());
   ASSERT_TRUE(result.ok());
   ASSERT_GE(log.events.size(), 1u);
   uint64_t last_files = 0;
@@ -332,14 +333,12 @@ TEST(DeepScan, ProgressEventsOnALargerTree) {
 TEST(ScanCommands, FlagsClearedWhenTheScanIsDispatched) {
   FixtureDir fx;
   fx.write_size("t/a.txt", 3);
-  CommandContext ctx;
-  ctx.scanner = std::make_shared<ScannerState>();
-  ctx.emit = [](const std::string&, const std::string&) {};
-  auto dispatcher = Dispatcher::create_default(ctx);
-  const auto& start = dispatcher->table().entry(CommandId::start_storage_scan);
-  const auto& cancel = dispatcher->table().entry(CommandId::cancel_storage_scan);
-  const auto& pause = dispatcher->table().entry(CommandId::pause_storage_scan);
-  ASSERT_TRUE(start.background);
+  const app::SharedStates states{std::make_shared<storage::ScannerState>(), nullptr};
+  auto dispatcher = app::create_dispatcher(states, [](const std::string&, const std::string&) {});
+  const Command& start = *dispatcher->find("start_storage_scan");
+  const Command& cancel = *dispatcher->find("cancel_storage_scan");
+  const Command& pause = *dispatcher->find("pause_storage_scan");
+  ASSERT_EQ(start.mode, RunMode::background);
   ASSERT_TRUE(start.on_dispatch);
   Args args("start_storage_scan", Json{{"targetPath", fx / "t"}}.dump());
 
@@ -347,8 +346,8 @@ TEST(ScanCommands, FlagsClearedWhenTheScanIsDispatched) {
   cancel.body(Args("cancel_storage_scan", "{}"), dispatcher->context());
   pause.body(Args("pause_storage_scan", "{}"), dispatcher->context());
   start.on_dispatch(args, dispatcher->context());
-  EXPECT_FALSE(ctx.scanner->is_cancelled->load());
-  EXPECT_FALSE(ctx.scanner->is_paused->load());
+  EXPECT_FALSE(states.scanner->is_cancelled->load());
+  EXPECT_FALSE(states.scanner->is_paused->load());
   Answer ok = start.body(args, dispatcher->context());
   EXPECT_TRUE(ok.ok) << ok.body;
 
@@ -362,5 +361,5 @@ TEST(ScanCommands, FlagsClearedWhenTheScanIsDispatched) {
   // A call rejected for its arguments starts nothing and leaves the flags alone.
   cancel.body(Args("cancel_storage_scan", "{}"), dispatcher->context());
   start.on_dispatch(Args("start_storage_scan", R"({"scanHidden":"yes"})"), dispatcher->context());
-  EXPECT_TRUE(ctx.scanner->is_cancelled->load());
+  EXPECT_TRUE(states.scanner->is_cancelled->load());
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_registry.hpp"
 #include "core/dispatch.hpp"
 #include "core/runtime.hpp"
 #include "storage/duplicates.hpp"
@@ -306,10 +307,7 @@ TEST(FindDuplicates, TwoConcurrentCallsAreBothAnswered) {
   for (int d = 0; d < 20; ++d) {
     for (int i = 0; i < 3; ++i) fx.write("d" + std::to_string(d) + "/f" + std::to_string(i), pattern(2000 + d, d));
   }
-  CommandContext ctx;
-  ctx.scanner = std::make_shared<ScannerState>();
-  ctx.emit = [](const std::string&, const std::string&) {};
-  auto dispatcher = Dispatcher::create_default(ctx);
+  auto dispatcher = app::create_dispatcher(app::SharedStates{}, [](const std::string&, const std::string&) {});
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   std::vector<Answer> answers;
   std::string args = R"({"targetPath":")" + fx.path() + "\"}";

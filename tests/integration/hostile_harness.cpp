@@ -21,18 +21,16 @@ namespace velmora::test {
 namespace fs = std::filesystem;
 
 InProcess::InProcess()
-    : events_mutex_(std::make_shared<std::mutex>()),
+    : states_(app::SharedStates::create()),
+      events_mutex_(std::make_shared<std::mutex>()),
       events_(std::make_shared<std::vector<std::pair<std::string, std::string>>>()) {
-  CommandContext ctx;
-  ctx.scanner = std::make_shared<ScannerState>();
-  ctx.monitor = create_monitor_state();
   // Events come from worker threads; the sink may outlive this object inside a job that the
   // guard gave up on, so it holds the list and its lock by value.
-  ctx.emit = [events = events_, lock = events_mutex_](const std::string& name, const std::string& payload) {
+  EventSink emit = [events = events_, lock = events_mutex_](const std::string& name, const std::string& payload) {
     std::lock_guard<std::mutex> guard(*lock);
     events->emplace_back(name, payload);
   };
-  dispatcher_ = Dispatcher::create_default(std::move(ctx));
+  dispatcher_ = app::create_dispatcher(states_, std::move(emit));
 }
 
 InProcess::~InProcess() {

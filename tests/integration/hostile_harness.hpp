@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/command_registry.hpp"
 #include "core/dispatch.hpp"
 #include "support/fixture.hpp"
 #include "platform/json.hpp"
@@ -29,6 +30,7 @@ class InProcess {
 
   Dispatcher& dispatcher() { return *dispatcher_; }
   const CommandContext& context() const { return dispatcher_->context(); }
+  const app::SharedStates& states() const { return states_; }
 
   // Sends one call and runs the main loop until it is answered (or `guard` passes, which fails
   // the test: a hang guard, not a timing check). Checks that the call was answered exactly once,
@@ -46,6 +48,7 @@ class InProcess {
   void clear_events();
 
  private:
+  app::SharedStates states_;
   std::unique_ptr<Dispatcher> dispatcher_;
   std::shared_ptr<std::mutex> events_mutex_;
   std::shared_ptr<std::vector<std::pair<std::string, std::string>>> events_;

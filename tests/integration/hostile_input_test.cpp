@@ -34,75 +34,29 @@ namespace fs = std::filesystem;
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// The command table as the page sees it: argument keys in decoding order, with their types.
+// Every command of the application's table, with the arguments it declares.
 
-enum class Type { text, boolean, u32, u64, texts };
-
-struct Param {
-  const char* key;
-  Type type;
-  bool required;
-};
-
-struct CommandSpec {
-  const char* name;
-  std::vector<Param> params;
-  bool slow = false;  // reads the whole machine (or a lot of it): fewer cases
-};
-
-const std::vector<CommandSpec>& commands() {
-  static const std::vector<CommandSpec> table = {
-      {"get_storage_overview", {}},
-      {"get_mount_points", {}},
-      {"start_storage_scan",
-       {{"targetPath", Type::text, false},
-        {"maxDepth", Type::u32, false},
-        {"scanHidden", Type::boolean, false},
-        {"excludedPaths", Type::texts, false}}},
-      {"cancel_storage_scan", {}},
-      {"pause_storage_scan", {}},
-      {"resume_storage_scan", {}},
-      {"get_treemap_data", {{"targetPath", Type::text, false}, {"maxDepth", Type::u32, false}}},
-      {"list_directory", {{"path", Type::text, false}}},
-      {"open_file", {{"path", Type::text, true}}},
-      {"reveal_path", {{"path", Type::text, true}}},
-      {"get_large_files",
-       {{"targetPath", Type::text, false}, {"minSizeBytes", Type::u64, false}, {"limit", Type::u64, false}}},
-      {"get_large_folders", {{"targetPath", Type::text, false}, {"limit", Type::u64, false}}},
-      {"delete_file_safely", {{"path", Type::text, true}, {"permanent", Type::boolean, true}}},
-      {"find_duplicates", {{"targetPath", Type::text, false}, {"minSizeBytes", Type::u64, false}}},
-      {"get_installed_applications", {}, true},
-      {"get_application_leftovers", {{"appName", Type::text, false}}, true},
-      {"scan_cleanup_candidates", {}, true},
-      {"execute_cleanup", {{"items", Type::texts, true}, {"moveToTrash", Type::boolean, false}}},
-      {"get_trash_items", {}},
-      {"empty_trash", {}},
-      {"restore_trash_item", {{"trashId", Type::text, true}}},
-      {"get_system_info", {}},
-      {"get_hardware_info", {}, true},
-      {"get_storage_health", {}, true},
-      {"get_processes", {}},
-      {"kill_process", {{"pid", Type::u32, true}, {"force", Type::boolean, false}}},
-      {"get_cpu_usage", {}},
-      {"get_memory_usage", {}},
-      {"get_network_stats", {}},
-      {"get_disk_io_stats_cmd", {}},
-      {"get_startup_applications", {}},
-      {"toggle_startup_application", {{"filePath", Type::text, true}, {"enable", Type::boolean, true}}},
-  };
-  return table;
+// Commands that read the whole machine (or a lot of it) get fewer cases.
+bool slow(const Command& c) {
+  for (std::string_view name : {"get_installed_applications", "get_application_leftovers", "scan_cleanup_candidates",
+                                "get_hardware_info", "get_storage_health"})
+    if (c.name == name) return true;
+  return false;
 }
 
 // JSON values of every wrong type for a parameter (null is handled apart: it means absent).
-std::vector<std::string> wrong_values(Type t) {
+std::vector<std::string> wrong_values(ArgType t) {
   switch (t) {
-    case Type::text: return {"true", "0", "-1", "1.5", "[]", "{}", R"(["x"])"};
-    case Type::boolean: return {R"("true")", "0", "1", "[]", "{}", R"("")"};
-    case Type::u32:
+    case ArgType::text: return {"true", "0", "-1", "1.5", "[]", "{}", R"(["x"])"};
+    case ArgType::boolean: return {R"("true")", "0", "1", "[]", "{}", R"("")"};
+    case ArgType::u32:
       return {"-1", "1.5", "-0.0", "4294967296", "1e300", "18446744073709551616", R"("5")", "true", "[1]"};
-    case Type::u64: return {"-1", "1.5", "18446744073709551616", "1e300", "-9223372036854775808", R"("5")", "false"};
-    case Type::texts: return {R"("x")", "5", "{}", "[1]", R"(["a",null])", R"([["a"]])", "true"};
+    case ArgType::u64: return {"-1", "1.5", "18446744073709551616", "1e300", "-9223372036854775808", R"("5")", "false"};
+    case ArgType::i64: return {"1.5", "9223372036854775808", "1e300", R"("5")", "false", "[]"};
+    case ArgType::f64: return {R"("5")", "false", "[]", "{}"};
+    case ArgType::texts: return {R"("x")", "5", "{}", "[1]", R"(["a",null])", R"([["a"]])", "true"};
   }
+  ADD_FAILURE() << "no wrong values for an argument type";
   return {};
 }
 
@@ -118,23 +72,28 @@ std::string missing_text(const std::string& command, const std::string& key) {
 
 class HostileInput : public SandboxTest {
  protected:
+  const CommandRows& commands() { return app_.dispatcher().commands(); }
+
   // Harmless values for the required parameters before `upto`, so that decoding reaches it.
-  Json harmless_prefix(const CommandSpec& c, size_t upto) const {
+  Json harmless_prefix(const Command& c, size_t upto) const {
     Json args = Json::object();
     for (size_t i = 0; i < upto; ++i) {
       const Param& p = c.params[i];
       if (!p.required) continue;
+      const std::string key(p.key);
       switch (p.type) {
-        case Type::text:
+        case ArgType::text:
           // An autostart entry for the toggle (the decoding must stop before it is touched);
           // elsewhere a path that does not exist.
-          args[p.key] = std::string(c.name) == "toggle_startup_application" ? world_.autostart + "/agent.desktop"
-                                                                            : world_.sandbox + "/no-such-path";
+          args[key] = c.name == "toggle_startup_application" ? world_.autostart + "/agent.desktop"
+                                                             : world_.sandbox + "/no-such-path";
           break;
-        case Type::boolean: args[p.key] = false; break;
-        case Type::u32: args[p.key] = 2147483647u; break;  // above any pid the kernel hands out
-        case Type::u64: args[p.key] = 1; break;
-        case Type::texts: args[p.key] = Json::array(); break;
+        case ArgType::boolean: args[key] = false; break;
+        case ArgType::u32: args[key] = 2147483647u; break;  // above any pid the kernel hands out
+        case ArgType::u64: args[key] = 1; break;
+        case ArgType::i64: args[key] = 1; break;
+        case ArgType::f64: args[key] = 1.0; break;
+        case ArgType::texts: args[key] = Json::array(); break;
       }
     }
     return args;
@@ -149,17 +108,19 @@ Snapshot sandbox_snapshot(const World& w) {
 
 TEST_F(HostileInput, WrongTypesMissingKeysAndNullsAreRefusedBeforeAnythingRuns) {
   const Snapshot sandbox_before = sandbox_snapshot(world_);
-  for (const CommandSpec& c : commands()) {
+  ASSERT_EQ(commands().size(), 32u);
+  for (const Command& c : commands()) {
     SCOPED_TRACE(c.name);
     for (size_t i = 0; i < c.params.size(); ++i) {
       const Param& p = c.params[i];
+      const std::string key(p.key);
       for (const std::string& value : wrong_values(p.type)) {
         Json args = harmless_prefix(c, i);
         std::string raw = args.dump();
-        raw.insert(raw.size() - 1, std::string(args.empty() ? "" : ",") + "\"" + p.key + "\":" + value);
+        raw.insert(raw.size() - 1, std::string(args.empty() ? "" : ",") + "\"" + key + "\":" + value);
         Answer a = call(c.name, raw);
         ASSERT_FALSE(a.ok) << raw << " => " << a.body;
-        const std::string prefix = arg_error_prefix(c.name, p.key);
+        const std::string prefix = arg_error_prefix(c.name, key);
         EXPECT_EQ(a.body.rfind(prefix, 0), 0u) << raw << " => " << a.body;
         EXPECT_GT(a.body.size(), prefix.size()) << raw;
       }
@@ -168,11 +129,11 @@ TEST_F(HostileInput, WrongTypesMissingKeysAndNullsAreRefusedBeforeAnythingRuns) 
         Json args = harmless_prefix(c, i);
         Answer missing = call(c.name, args.dump());
         EXPECT_FALSE(missing.ok);
-        EXPECT_EQ(missing.body, missing_text(c.name, p.key));
-        args[p.key] = nullptr;
+        EXPECT_EQ(missing.body, missing_text(c.name, key));
+        args[key] = nullptr;
         Answer null = call(c.name, args.dump());
         EXPECT_FALSE(null.ok);
-        EXPECT_EQ(null.body, missing_text(c.name, p.key));
+        EXPECT_EQ(null.body, missing_text(c.name, key));
       }
     }
   }
@@ -220,18 +181,18 @@ TEST_F(HostileInput, RawBytesAndNonObjectsFailEveryDecodingButArgumentFreeComman
       R"({"path":"\ud800"})",           // an escape of half a surrogate pair
       std::string("{\"path\"\0:1}", 11),  // a NUL byte in the JSON text itself
   };
-  for (const CommandSpec& c : commands()) {
+  for (const Command& c : commands()) {
     SCOPED_TRACE(c.name);
     size_t tried = 0;
     for (const std::string& raw : bodies) {
       // Commands that read the whole machine get two bodies; their argument-free run is the same.
-      if (c.slow && ++tried > 2) break;
+      if (slow(c) && ++tried > 2) break;
       Answer a = call(c.name, raw);
       if (c.params.empty()) {
         EXPECT_TRUE(a.ok) << "an argument-free command must run whatever arrives: " << a.body;
       } else {
         ASSERT_FALSE(a.ok) << raw;
-        EXPECT_EQ(a.body.rfind(arg_error_prefix(c.name, c.params[0].key), 0), 0u) << a.body;
+        EXPECT_EQ(a.body.rfind(arg_error_prefix(c.name, std::string(c.params[0].key)), 0), 0u) << a.body;
       }
     }
   }

@@ -72,7 +72,7 @@ TEST_F(SharedState, ScanFlagsFlippedWhileScansRun) {
 // The monitoring figures from several threads at once against one state: each part of the
 // state is behind its own lock.
 TEST_F(SharedState, MonitorStateReadFromSeveralThreads) {
-  MonitorState& state = *app_.context().monitor;
+  MonitorState& state = *app_.states().monitor;
   std::vector<std::thread> readers;
   std::atomic<int> answers{0};
   for (int t = 0; t < 4; ++t) {

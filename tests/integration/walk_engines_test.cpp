@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/states.hpp"
+#include "storage/scanner_state.hpp"
 #include "storage/records_files.hpp"
 #include "storage/duplicates.hpp"
 #include "storage/finders.hpp"
@@ -189,7 +189,7 @@ Counts count_every_walk(const std::string& root) {
     c.folder_dirs += f.folder_count;
   }
   c.duplicate_candidates = parallel_sized_files(root, 0).size();
-  auto state = std::make_shared<ScannerState>();
+  auto state = std::make_shared<storage::ScannerState>();
   auto scan = deep_scan::perform_deep_scan({}, {root, 200, true, {}}, state);
   if (scan.ok()) {
     c.scan_files = scan->file_count;
@@ -271,7 +271,7 @@ TEST(WalkEngines, BigTreeAnswersAsTheSequentialWalk) {
   EXPECT_EQ(as_json(finders::find_large_folders(root, 50)), as_json(test::sequential_large_folders(root, 50)));
   EXPECT_EQ(as_text(parallel_sized_files(root, 1024)), as_text(test::sequential_sized_files(root, 1024)));
 
-  auto state = std::make_shared<ScannerState>();
+  auto state = std::make_shared<storage::ScannerState>();
   for (bool hidden : {false, true}) {
     auto par = deep_scan::perform_deep_scan({}, {root, std::nullopt, hidden, {}}, state);
     auto seq = test::sequential_deep_scan({}, {root, std::nullopt, hidden, {}}, state);

@@ -209,7 +209,7 @@ void add_up(TreemapNode& node) {
 }  // namespace
 
 Result<StorageScanResult> sequential_deep_scan(const storage::deep_scan::EventSink& emit, const ScanOptions& options,
-                                               std::shared_ptr<ScannerState> state) {
+                                               std::shared_ptr<storage::ScannerState> state) {
   const Clock::time_point start = Clock::now();
   const std::string& target = options.target_path;
   struct statx root_st;

@@ -6,18 +6,18 @@
 #include <memory>
 #include <string>
 
-#include "core/states.hpp"
 #include "platform/result.hpp"
 #include "storage/deep_scan.hpp"
 #include "storage/records.hpp"
 #include "storage/records_files.hpp"
+#include "storage/scanner_state.hpp"
 
 namespace velmora::test {
 
 // perform_deep_scan, entry after entry (same checks, events, pause and cancel).
 Result<storage::StorageScanResult> sequential_deep_scan(const storage::deep_scan::EventSink& emit,
                                                         const storage::ScanOptions& options,
-                                                        std::shared_ptr<ScannerState> state);
+                                                        std::shared_ptr<storage::ScannerState> state);
 
 // get_treemap_data_task, listing one directory after another and measuring each node at the
 // depth limit with a walk of its own.

@@ -1,49 +1,52 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/command_registry.hpp"
 #include "core/args.hpp"
-#include "core/commands.hpp"
+#include "core/dispatch.hpp"
 
 using namespace velmora;
 
 namespace {
 
-const std::vector<std::string> kAllNames = {
-    "open_file", "reveal_path", "empty_trash", "kill_process", "get_processes", "get_cpu_usage",
-    "list_directory", "get_large_files", "find_duplicates", "execute_cleanup", "get_trash_items",
-    "get_system_info", "get_mount_points", "get_treemap_data", "get_memory_usage", "get_large_folders",
-    "get_hardware_info", "get_network_stats", "start_storage_scan", "pause_storage_scan",
-    "delete_file_safely", "restore_trash_item", "get_storage_health", "cancel_storage_scan",
-    "resume_storage_scan", "get_storage_overview", "get_disk_io_stats_cmd", "scan_cleanup_candidates",
-    "get_startup_applications", "get_application_leftovers", "get_installed_applications",
-    "toggle_startup_application"};
+// The application's table, without its states: nothing here runs a command.
+Dispatcher real_table() { return Dispatcher(CommandContext{}, app::all_commands(app::SharedStates{})); }
 
-TEST(CommandMatcher, RecognisesEveryNameAsItself) {
-  ASSERT_EQ(kAllNames.size(), 32u);
-  for (const auto& name : kAllNames) {
-    auto id = match_command(name);
-    ASSERT_TRUE(id.has_value()) << name;
-    EXPECT_EQ(command_name(*id), name);
+TEST(CommandMatcher, EveryCommandOfTheTableIsFoundByItsWholeNameOnly) {
+  const Dispatcher d = real_table();
+  ASSERT_EQ(d.commands().size(), 32u) << "the page calls 32 commands";
+  for (const Command& c : d.commands()) {
+    const Command* found = d.find(c.name);
+    ASSERT_NE(found, nullptr) << c.name;
+    EXPECT_EQ(found->name, c.name);
+    // Near misses of every name: no trimming, no prefixes, no case folding.
+    std::string upper = c.name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (const std::string& miss : {c.name + " ", " " + c.name, c.name.substr(0, c.name.size() - 1), c.name + "x",
+                                    upper, c.name + std::string(1, '\0'), c.name + "\n"}) {
+      const Command* other = d.find(miss);
+      EXPECT_TRUE(other == nullptr || other->name == miss) << "'" << miss << "' matched " << other->name;
+    }
   }
 }
 
-TEST(CommandMatcher, RefusesNearMisses) {
+TEST(CommandMatcher, RefusesNamesThatAreNotCommands) {
+  const Dispatcher d = real_table();
   const std::vector<std::string> refused = {
       "get_disk_io_stats", "open_file ", " open_file", "Open_file", "OPEN_FILE", "open_files",
       "open_fil", "", "get_cpu_usagE", "toggle_startup_applicationx", std::string("open_file\0", 10),
-      "kill_proces", "get_processes\n"};
-  for (const auto& name : refused) EXPECT_FALSE(match_command(name).has_value()) << name;
+      "kill_proces", "get_processes\n", "plugin:event|listen", std::string(5000, 'x')};
+  for (const auto& name : refused) EXPECT_EQ(d.find(name), nullptr) << name;
 }
 
-TEST(CommandMatcher, NoNameOfLength10Or22Exists) {
-  for (char c = 'a'; c <= 'z'; ++c) {
-    EXPECT_FALSE(match_command(std::string(10, c)));
-    EXPECT_FALSE(match_command(std::string(22, c)));
-  }
-  EXPECT_FALSE(match_command("open_file_"));              // 10
-  EXPECT_FALSE(match_command("get_disk_io_stats_cmd_"));  // 22
+TEST(CommandMatcher, ATableThatDeclaresANameTwiceIsRefused) {
+  auto body = [](const Args&, const CommandContext&) { return Answer::null(); };
+  CommandRows rows = {Command::main_thread("same", {}, body), Command::worker("same", {}, body)};
+  EXPECT_THROW(Dispatcher(CommandContext{}, std::move(rows)), std::invalid_argument);
 }
 
 struct DecodeCase {
@@ -107,6 +110,36 @@ TEST(ArgsDecoder, OptionalKeysAndShapes) {
   auto n = nul.required<std::string>("path");
   ASSERT_TRUE(n);
   EXPECT_EQ(n->size(), 3u) << "NUL bytes reach the command, which refuses them itself";
+}
+
+// A command declares what it reads: the declared arguments are decoded first, in order, and a
+// body that reads anything else gets a text naming the fault instead of a silent default.
+TEST(ArgsDecoder, DeclaredArgumentsAreCheckedInOrderAndNothingElseIsRead) {
+  const std::vector<Param> params = {required_arg<uint32_t>("pid"), arg<bool>("force")};
+  struct Case {
+    Json raw;
+    std::string expect_error;  // empty: decodes
+  };
+  const std::vector<Case> cases = {
+      {Json{{"pid", 7}}, ""},
+      {Json{{"pid", 7}, {"force", nullptr}, {"other", "x"}}, ""},
+      {Json{{"force", "yes"}}, "invalid args `pid` for command `kill_process`: command kill_process missing required key pid"},
+      {Json{{"pid", -1}, {"force", "yes"}}, "invalid args `pid` for command `kill_process`: invalid value: integer `-1`, expected u32"},
+      {Json{{"pid", 7}, {"force", "yes"}}, "invalid args `force` for command `kill_process`: invalid type: string \"yes\", expected a boolean"},
+      {Json::array(), "invalid args `pid` for command `kill_process`: invalid type: the arguments are not a JSON object"},
+  };
+  for (const auto& c : cases) {
+    Status s = Args::declared("kill_process", c.raw, params).check();
+    EXPECT_EQ(s ? std::string() : s.error(), c.expect_error) << c.raw.dump();
+  }
+
+  Args args = Args::declared("kill_process", Json{{"pid", 7}, {"signal", "x"}}, params);
+  EXPECT_TRUE(args.required<uint32_t>("pid"));
+  for (const auto& read : {args.optional<std::string>("signal").error(), args.optional<uint64_t>("pid").error()}) {
+    EXPECT_NE(read.find("the command reads an argument it does not declare"), std::string::npos) << read;
+  }
+  // Without a declaration (a body called directly), any key may be read.
+  EXPECT_TRUE(Args::from_json("kill_process", Json{{"signal", "x"}}).optional<std::string>("signal"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_registry.hpp"
 #include "core/dispatch.hpp"
 
 using namespace velmora;
@@ -29,33 +30,33 @@ bool run_until(const std::function<bool()>& done) {
 }
 
 TEST(WorkerCommands, OthersAnswerWhileOneIsBusyAndALaneKeepsItsOrder) {
-  Dispatcher d{CommandContext{}};
   std::atomic<bool> release{false};
   std::atomic<bool> deleting{false};
   std::atomic<bool> listed_during_delete{false};
-  d.table().set_worker(
-      CommandId::delete_file_safely,
-      [&](const Args&, const CommandContext&) {
-        deleting = true;
-        while (!release) g_usleep(1000);
-        deleting = false;
-        return Answer::value("deleted");
-      },
-      Lane::trash);
-  d.table().set_worker(
-      CommandId::get_trash_items,
-      [&](const Args&, const CommandContext&) {
-        if (deleting) listed_during_delete = true;
-        return Answer::value("trash");
-      },
-      Lane::trash);
-  d.table().set_worker(CommandId::list_directory,
-                       [](const Args& args, const CommandContext&) {
-                         auto path = args.required<std::string>("path");
-                         return path ? Answer::value(*path) : Answer::error(path.error());
-                       });
-  d.table().set_sync(CommandId::get_memory_usage,
-                     [](const Args&, const CommandContext&) { return Answer::value("memory"); });
+  Dispatcher d{CommandContext{},
+               {Command::worker(
+                    "delete_file_safely", {},
+                    [&](const Args&, const CommandContext&) {
+                      deleting = true;
+                      while (!release) g_usleep(1000);
+                      deleting = false;
+                      return Answer::value("deleted");
+                    },
+                    "trash"),
+                Command::worker(
+                    "get_trash_items", {},
+                    [&](const Args&, const CommandContext&) {
+                      if (deleting) listed_during_delete = true;
+                      return Answer::value("trash");
+                    },
+                    "trash"),
+                Command::worker("list_directory", {required_arg<std::string>("path")},
+                                [](const Args& args, const CommandContext&) {
+                                  auto path = args.required<std::string>("path");
+                                  return path ? Answer::value(*path) : Answer::error(path.error());
+                                }),
+                Command::main_thread("get_memory_usage", {},
+                                     [](const Args&, const CommandContext&) { return Answer::value("memory"); })}};
 
   std::vector<std::string> order;
   auto record = [&order](const Answer& a) { order.push_back(a.body); };
@@ -77,17 +78,18 @@ TEST(WorkerCommands, OthersAnswerWhileOneIsBusyAndALaneKeepsItsOrder) {
   runtime::join_background();
 }
 
-TEST(WorkerCommands, FailuresKeepTheMainThreadTexts) {
-  Dispatcher d{CommandContext{}};
+TEST(WorkerCommands, FailuresKeepTheMainThreadTextsAndABackgroundThrowGetsItsPrefix) {
   auto body = [](const Args& args, const CommandContext&) -> Answer {
     auto path = args.required<std::string>("path");
     if (!path) return Answer::error(path.error());
     throw std::runtime_error("boom");
   };
-  d.table().set_sync(CommandId::open_file, body);
-  d.table().set_worker(CommandId::reveal_path, body);
-  d.table().set_worker(CommandId::empty_trash, body, Lane::trash);
-  const std::vector<std::string> names = {"open_file", "reveal_path", "empty_trash"};
+  const std::vector<Param> path = {required_arg<std::string>("path")};
+  Dispatcher d{CommandContext{},
+               {Command::main_thread("open_file", path, body), Command::worker("reveal_path", path, body),
+                Command::worker("empty_trash", path, body, "trash"),
+                Command::background("get_large_files", "Large files scan failed: ", path, body)}};
+  const std::vector<std::string> names = {"open_file", "reveal_path", "empty_trash", "get_large_files"};
   for (const char* raw : {"{}", "not json", R"({"path":"/p"})"}) {
     std::map<std::string, std::string> texts;
     for (const std::string& name : names) {
@@ -101,35 +103,52 @@ TEST(WorkerCommands, FailuresKeepTheMainThreadTexts) {
     ASSERT_TRUE(run_until([&] { return texts.size() == names.size(); }));
     EXPECT_EQ(texts["reveal_path"], texts["open_file"]) << raw;
     EXPECT_EQ(texts["empty_trash"], texts["open_file"]) << raw;
+    // Argument errors are the command's answer, not a failure of the job.
+    if (std::string(raw) == R"({"path":"/p"})") {
+      EXPECT_EQ(texts["open_file"], "task panicked: boom");
+      EXPECT_EQ(texts["get_large_files"], "Large files scan failed: task panicked: boom");
+    } else {
+      EXPECT_EQ(texts["get_large_files"], texts["open_file"]) << raw;
+    }
   }
   runtime::join_background();
 }
 
+// Which commands leave the main thread and which share a lane is what keeps the window
+// responsive and the trash and autostart folders consistent.
 TEST(WorkerCommands, DiskAndProgramCommandsLeaveTheMainThreadMonitorsStay) {
-  auto d = Dispatcher::create_default(CommandContext{});
-  const std::vector<CommandId> off_main = {
-      CommandId::list_directory,      CommandId::open_file,          CommandId::reveal_path,
-      CommandId::delete_file_safely,  CommandId::get_trash_items,    CommandId::restore_trash_item,
-      CommandId::empty_trash,         CommandId::get_startup_applications, CommandId::toggle_startup_application,
-      CommandId::get_system_info,     CommandId::get_hardware_info,  CommandId::get_storage_health};
-  for (CommandId id : off_main) {
-    const auto& entry = d->table().entry(id);
-    EXPECT_TRUE(entry.background) << command_name(id);
-    EXPECT_EQ(entry.failure_prefix, "") << command_name(id);
+  const CommandRows table = app::all_commands(app::SharedStates{});
+  auto row = [&table](std::string_view name) -> const Command& {
+    for (const Command& c : table)
+      if (c.name == name) return c;
+    ADD_FAILURE() << "no command " << name;
+    return table.front();
+  };
+  const std::vector<std::pair<std::string_view, std::string_view>> workers = {
+      {"list_directory", ""},          {"open_file", ""},
+      {"reveal_path", ""},             {"delete_file_safely", "trash"},
+      {"get_trash_items", "trash"},    {"restore_trash_item", "trash"},
+      {"empty_trash", "trash"},        {"get_startup_applications", "autostart"},
+      {"toggle_startup_application", "autostart"}, {"get_system_info", ""},
+      {"get_hardware_info", ""},       {"get_storage_health", ""}};
+  for (const auto& [name, lane] : workers) {
+    EXPECT_EQ(row(name).mode, RunMode::worker) << name;
+    EXPECT_EQ(row(name).lane, lane) << name;
+    EXPECT_EQ(row(name).failure_prefix, "") << name;
   }
-  for (CommandId id : {CommandId::get_cpu_usage, CommandId::get_memory_usage, CommandId::get_network_stats,
-                       CommandId::get_processes, CommandId::kill_process, CommandId::get_disk_io_stats_cmd,
-                       CommandId::cancel_storage_scan, CommandId::pause_storage_scan, CommandId::resume_storage_scan})
-    EXPECT_FALSE(d->table().entry(id).background) << command_name(id);
-  // The trash commands share one lane, the autostart ones another.
-  const auto& trash = d->table().entry(CommandId::delete_file_safely).lane;
-  ASSERT_TRUE(trash);
-  for (CommandId id : {CommandId::get_trash_items, CommandId::restore_trash_item, CommandId::empty_trash})
-    EXPECT_EQ(d->table().entry(id).lane, trash) << command_name(id);
-  const auto& autostart = d->table().entry(CommandId::toggle_startup_application).lane;
-  ASSERT_TRUE(autostart);
-  EXPECT_NE(autostart, trash);
-  EXPECT_EQ(d->table().entry(CommandId::get_startup_applications).lane, autostart);
+  for (std::string_view name : {"get_cpu_usage", "get_memory_usage", "get_network_stats", "get_processes",
+                                "kill_process", "get_disk_io_stats_cmd", "cancel_storage_scan",
+                                "pause_storage_scan", "resume_storage_scan"})
+    EXPECT_EQ(row(name).mode, RunMode::main_thread) << name;
+  // Every background job answers a failure with its own prefix.
+  for (const Command& c : table) {
+    if (c.mode == RunMode::background) {
+      EXPECT_FALSE(c.failure_prefix.empty()) << c.name;
+    }
+    if (c.mode != RunMode::worker) {
+      EXPECT_EQ(c.lane, "") << c.name;
+    }
+  }
 }
 
 }  // namespace

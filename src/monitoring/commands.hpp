@@ -1,0 +1,18 @@
+#pragma once
+// The monitoring subsystem's rows of the command table: CPU, memory, network, processes and disk
+// input/output.
+#include <memory>
+
+#include "core/commands.hpp"
+
+namespace velmora {
+
+class MonitorState;  // monitoring/monitor_state.hpp
+
+namespace monitoring {
+
+// The live figures share `monitor` between calls (usage is a difference between two refreshes).
+CommandRows command_rows(std::shared_ptr<MonitorState> monitor);
+
+}  // namespace monitoring
+}  // namespace velmora
