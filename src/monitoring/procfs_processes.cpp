@@ -1,11 +1,12 @@
 #include "monitoring/procfs_processes.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+
+#include "platform/directory.hpp"
 
 namespace velmora::monitoring::procfs {
 
@@ -36,20 +37,15 @@ bool all_digits(const char* s) {
 // The pids listed in /proc, in directory order.
 std::vector<uint32_t> list_pids(int proc_fd) {
   std::vector<uint32_t> pids;
-  int fd = dup(proc_fd);
-  if (fd < 0) return pids;
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    close(fd);
-    return pids;
-  }
-  rewinddir(dir);
-  while (struct dirent* e = readdir(dir)) {
-    if (!all_digits(e->d_name)) continue;
-    auto pid = parse_u64(e->d_name);
+  // A descriptor of its own, read from the start whatever was read through `proc_fd` before.
+  platform::Directory dir(platform::UniqueFd(openat(proc_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  std::string_view name;
+  unsigned char type;
+  while (dir.next(name, type)) {
+    if (!all_digits(name.data())) continue;
+    auto pid = parse_u64(name);
     if (pid && *pid <= UINT32_MAX) pids.push_back(static_cast<uint32_t>(*pid));
   }
-  closedir(dir);
   return pids;
 }
 

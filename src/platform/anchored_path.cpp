@@ -15,11 +15,6 @@
 
 namespace velmora::platform::anchored {
 
-void UniqueFd::reset(int fd) {
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
-}
-
 namespace {
 
 bool have_openat2() {
