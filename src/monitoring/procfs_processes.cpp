@@ -133,8 +133,9 @@ void ProcessTable::refresh(const SystemSource& source, size_t logical_cpus) {
     elapsed = std::chrono::duration<double>(now - *last_refresh_).count();
   last_refresh_ = now;
 
-  int proc_fd = open(source.path("proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (proc_fd < 0) {
+  const platform::UniqueFd proc(open(source.path("proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const int proc_fd = proc.get();
+  if (!proc) {
     entries_.clear();
     return;
   }
@@ -189,7 +190,6 @@ void ProcessTable::refresh(const SystemSource& source, size_t logical_cpus) {
     }
     next.push_back(std::move(e));
   }
-  close(proc_fd);
   if (!std::is_sorted(next.begin(), next.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; })) {
     std::sort(next.begin(), next.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
   }
