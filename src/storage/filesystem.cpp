@@ -15,6 +15,7 @@
 #include "platform/anchored_path.hpp"
 #include "platform/home.hpp"
 #include "platform/path_gate.hpp"
+#include "platform/paths.hpp"
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
 
@@ -99,7 +100,7 @@ Status detail::judge_path(const std::string& path, const std::vector<std::string
   if (!path.empty() && path.front() != '/') {
     std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
     if (!cwd) return gate.judge_text(text::lossy_utf8(path));
-    absolute = storage::walker::join_path(cwd.get(), path);
+    absolute = platform::join_path(cwd.get(), path);
   }
 
   // Where the path leads, as stat() would see it; what does not resolve is judged as written.
