@@ -1,7 +1,6 @@
 #include "app/lifecycle.hpp"
 
 #include <pthread.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "app/context.hpp"
 #include "app/command_registry.hpp"
 #include "host/plugins.hpp"
+#include "platform/fd.hpp"
 
 namespace velmora::app {
 
@@ -34,15 +34,6 @@ constexpr size_t kContextStack = 8 * 1024 * 1024;
   // Background commands still running end with the process; nothing waits for them, and no
   // static destructor runs under their feet.
   _exit(status);
-}
-
-// Walks of large trees keep many directories open at once.
-void raise_open_file_limit() {
-  struct rlimit limit {};
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
 }
 
 // The context is built on a short-lived thread with a large stack, and joined.
@@ -124,7 +115,7 @@ void tray_icon_event_handler(TrayIcon& tray, const TrayEvent& event) {
 void run() { run(RunOptions{}); }
 
 void run(const RunOptions& options) {
-  raise_open_file_limit();
+  platform::raise_open_file_limit();
   const SharedStates states = SharedStates::create();
 
   Builder builder;

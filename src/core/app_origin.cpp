@@ -18,7 +18,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 bool is_origin_of(std::string_view uri, std::string_view scheme, std::string_view host) {
   if (uri.size() < scheme.size() + 3 || !equal_ignoring_case(uri.substr(0, scheme.size()), scheme)) return false;
   std::string_view rest = uri.substr(scheme.size());
-  if (rest.substr(0, 3) != "://") return false;
+  if (!rest.starts_with("://")) return false;
   rest.remove_prefix(3);
   const std::size_t end = rest.find_first_of("/?#");
   return rest.substr(0, end) == host;

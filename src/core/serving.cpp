@@ -50,10 +50,6 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::size_t offset, std::s
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 struct Signature {
   std::size_t offset;
   std::string_view magic;
@@ -127,7 +123,7 @@ std::string_view type_from_ending(std::string_view path) {
 }
 
 std::string_view content_type(std::span<const std::uint8_t> bytes, std::string_view path) {
-  if (!ends_with(path, ".svg")) {
+  if (!path.ends_with(".svg")) {
     auto by_signature = type_from_signature(bytes);
     if (by_signature && *by_signature != "text/plain") return *by_signature;
   }

@@ -1,7 +1,7 @@
 // The drive health report: smartctl's verdict and a hwmon temperature per mounted disk.
-#include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/directory.hpp"
 #include "health/reports.hpp"
 #include "platform/text.hpp"
 
@@ -47,15 +47,15 @@ SmartVerdict smart_verdict(const platform::spawn::CaptureResult& run) {
 std::optional<float> drive_temperature(const monitoring::procfs::SystemSource& system, const std::string& device_name) {
   if (device_name.empty()) return std::nullopt;
   // The NVMe driver names its sensor plainly "nvme": it can only stand for an NVMe drive.
-  const bool nvme = device_name.rfind("nvme", 0) == 0;
+  const bool nvme = device_name.starts_with("nvme");
   const std::string root = system.path("sys/class/hwmon");
-  DIR* dir = opendir(root.c_str());
-  if (!dir) return std::nullopt;
+  platform::Directory dir(root);
+  if (!dir.is_open()) return std::nullopt;
   std::optional<float> found;
-  while (struct dirent* e = readdir(dir)) {
-    std::string_view entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    const std::string base = root + "/" + e->d_name + "/";
+  std::string_view entry;
+  unsigned char type;
+  while (dir.next(entry, type)) {
+    const std::string base = root + "/" + std::string(entry) + "/";
     auto name = monitoring::procfs::read_utf8_trimmed(base + "name");
     if (!name) continue;
     if (!((nvme && *name == "nvme") || contains(*name, device_name))) continue;
@@ -65,7 +65,6 @@ std::optional<float> drive_temperature(const monitoring::procfs::SystemSource& s
     found = *millis / 1000.0f;
     break;
   }
-  closedir(dir);
   return found;
 }
 
@@ -84,7 +83,7 @@ health::StorageHealthData get_storage_health_data(const HealthSources& sources) 
   for (const auto& disk : disks) {
     health::StorageHealthDevice d;
     d.device_name = text::lossy_utf8(disk.name);
-    if (d.device_name.rfind("/dev/", 0) == 0) d.device_name.erase(0, 5);
+    if (d.device_name.starts_with("/dev/")) d.device_name.erase(0, 5);
 
     // Only a real block device is handed to smartctl: an overlay or a tmpfs name would make it
     // open whatever /dev/<name> happens to be.

@@ -1,9 +1,9 @@
 // The hardware report: processor, graphics adapters from lspci, memory, first battery, DMI.
-#include <dirent.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/directory.hpp"
 #include "health/reports.hpp"
 #include "monitoring/procfs_cpu.hpp"
 #include "monitoring/system_snapshot.hpp"
@@ -109,14 +109,16 @@ std::vector<health::GpuHardwareInfo> parse_lspci(std::string_view output) {
 std::optional<health::BatteryInfoData> scan_battery_info(const HealthSources& sources) {
   const std::string root = sources.system.path("sys/class/power_supply");
   std::optional<std::string> battery;
-  if (DIR* dir = opendir(root.c_str())) {
-    while (struct dirent* e = readdir(dir)) {
-      if (std::string_view(e->d_name).substr(0, 3) == "BAT") {
-        battery = e->d_name;
+  {
+    platform::Directory supplies(root);
+    std::string_view name;
+    unsigned char type;
+    while (supplies.next(name, type)) {
+      if (name.starts_with("BAT")) {
+        battery = std::string(name);
         break;
       }
     }
-    closedir(dir);
   }
   if (!battery) return std::nullopt;
   const std::string dir = root + "/" + *battery + "/";

@@ -63,7 +63,7 @@ std::optional<std::string> os_release_value(std::string_view text, std::string_v
   std::optional<std::string> found;
   for (const auto& line : text::split_lines(text)) {
     std::string_view l = monitoring::procfs::trim(line);
-    if (l.size() <= key.size() || l.substr(0, key.size()) != key || l[key.size()] != '=') continue;
+    if (l.size() <= key.size() || !l.starts_with(key) || l[key.size()] != '=') continue;
     found = unquote(monitoring::procfs::trim(l.substr(key.size() + 1)));  // a later assignment wins, as in a shell
   }
   return found;

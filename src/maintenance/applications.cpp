@@ -1,14 +1,14 @@
 #include "maintenance/applications.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
 #include "maintenance/desktop_entry.hpp"
+#include "platform/directory.hpp"
+#include "platform/paths.hpp"
 #include "platform/home.hpp"
 #include "platform/spawn.hpp"
-#include "storage/walker.hpp"
 #include "platform/regular_file.hpp"
 #include "platform/text.hpp"
 
@@ -89,7 +89,7 @@ std::optional<std::string> program_output(const std::vector<std::string>& argv, 
 
 std::vector<std::string> desktop_entry_dirs(const std::optional<std::string>& home) {
   std::vector<std::string> dirs = {"/usr/share/applications", "/usr/local/share/applications"};
-  if (home) dirs.push_back(storage::walker::join_path(*home, ".local/share/applications"));
+  if (home) dirs.push_back(platform::join_path(*home, ".local/share/applications"));
   dirs.push_back("/var/lib/flatpak/exports/share/applications");
   dirs.push_back("/var/lib/snapd/desktop/applications");
   return dirs;
@@ -129,21 +129,21 @@ std::string package_type_for_path(std::string_view path) {
 }
 
 void add_desktop_entries(AppCatalog& catalog, const std::string& dir_path) {
-  DIR* dir = opendir(dir_path.c_str());
-  if (!dir) return;
-  while (dirent* entry = readdir(dir)) {
-    std::string raw_name = entry->d_name;
+  platform::Directory dir(dir_path);
+  std::string_view entry;
+  unsigned char type;
+  while (dir.next(entry, type)) {
+    std::string raw_name(entry);
     if (!has_desktop_extension(raw_name)) continue;
-    auto file = regular_file::read(dirfd(dir), raw_name);
+    auto file = regular_file::read(dir.fd(), raw_name);
     if (!file || !text::is_valid_utf8(file->bytes)) continue;
     auto parsed = de::parse_desktop_entry(file->bytes);
     if (!parsed) continue;
     // Looked up before building the record, which stats the Exec target.
     std::string id = text::lossy_utf8(std::string_view(raw_name).substr(0, raw_name.size() - 8));
     if (catalog.contains(id)) continue;
-    catalog.add(record_from_entry(*parsed, raw_name, storage::walker::join_path(dir_path, raw_name), file->info));
+    catalog.add(record_from_entry(*parsed, raw_name, platform::join_path(dir_path, raw_name), file->info));
   }
-  closedir(dir);
 }
 
 void add_flatpak_listing(AppCatalog& catalog, std::string_view output) {

@@ -1,6 +1,5 @@
 #include "maintenance/autostart.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -12,8 +11,10 @@
 #include <random>
 
 #include "maintenance/desktop_entry.hpp"
+#include "platform/directory.hpp"
+#include "platform/fd.hpp"
 #include "platform/home.hpp"
-#include "storage/walker.hpp"
+#include "platform/paths.hpp"
 #include "platform/regular_file.hpp"
 #include "platform/text.hpp"
 
@@ -27,13 +28,8 @@ constexpr std::string_view kDisabled = ".disabled";
 constexpr std::string_view kEnabledKey = "X-GNOME-Autostart-enabled=";
 constexpr std::string_view kHiddenKey = "Hidden=";
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool ends_with(std::string_view s, std::string_view p) {
-  return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-
 bool is_autostart_name(std::string_view name) {
-  return ends_with(name, ".desktop") || ends_with(name, ".desktop.disabled");
+  return name.ends_with(".desktop") || name.ends_with(".desktop.disabled");
 }
 
 std::string remove_all(std::string s, std::string_view what) {
@@ -42,22 +38,6 @@ std::string remove_all(std::string s, std::string_view what) {
   }
   return s;
 }
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 std::string does_not_exist(const std::string& path) { return "File '" + path + "' does not exist"; }
 
@@ -74,7 +54,7 @@ std::optional<std::string> write_temp(int dir_fd, const std::string& base, const
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(rd()));
     std::string name = "." + base + suffix + ".tmp";
-    Fd fd(openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    platform::UniqueFd fd(openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
       if (errno == EEXIST) continue;
       return std::nullopt;
@@ -111,7 +91,7 @@ std::optional<std::string> write_temp(int dir_fd, const std::string& base, const
 
 AutostartFolders system_autostart_folders() {
   AutostartFolders folders;
-  if (auto home = home_directory()) folders.user = storage::walker::join_path(*home, ".config/autostart");
+  if (auto home = home_directory()) folders.user = platform::join_path(*home, ".config/autostart");
   return folders;
 }
 
@@ -120,21 +100,21 @@ std::optional<maintenance::StartupItem> parse_startup_entry(std::string_view fil
   maintenance::StartupItem item;
   const std::string default_name = remove_all(remove_all(std::string(file_name), kDesktop), kDisabled);
   item.name = default_name;
-  item.is_enabled = !ends_with(file_name, kDisabled);
+  item.is_enabled = !file_name.ends_with(kDisabled);
 
   for (const std::string& raw : text::split_lines(content)) {
     std::string_view line = de::trim_space(raw);
     if (line.size() < 5) continue;
-    if (starts_with(line, "Name=")) {
+    if (line.starts_with("Name=")) {
       if (item.name.empty() || item.name == default_name) {
         item.name = std::string(de::strip_key(line, "Name="));
       }
-    } else if (starts_with(line, "Exec=")) {
+    } else if (line.starts_with("Exec=")) {
       item.exec = std::string(de::strip_key(line, "Exec="));
-    } else if (starts_with(line, "Comment=")) {
+    } else if (line.starts_with("Comment=")) {
       item.comment = std::string(de::strip_key(line, "Comment="));
-    } else if (starts_with(line, "Hidden=true") ||
-               starts_with(line, "X-GNOME-Autostart-enabled=false")) {
+    } else if (line.starts_with("Hidden=true") ||
+               line.starts_with("X-GNOME-Autostart-enabled=false")) {
       // Nothing switches an entry back on: the state starts from the name and can only go off.
       item.is_enabled = false;
     }
@@ -156,25 +136,24 @@ std::vector<maintenance::StartupItem> get_startup_items(const AutostartFolders& 
   std::vector<maintenance::StartupItem> items;
   for (const Source& source : sources) {
     if (!source.folder) continue;
-    DIR* dir = opendir(source.folder->c_str());
-    if (!dir) continue;
-    while (dirent* entry = readdir(dir)) {
-      std::string raw_name = entry->d_name;
-      if (raw_name == "." || raw_name == "..") continue;
+    platform::Directory dir(*source.folder);
+    std::string_view entry;
+    unsigned char type;
+    while (dir.next(entry, type)) {
+      std::string raw_name(entry);
       std::string name = text::lossy_utf8(raw_name);
       if (!is_autostart_name(name)) continue;
-      auto file = regular_file::read(dirfd(dir), raw_name);
+      auto file = regular_file::read(dir.fd(), raw_name);
       if (!file || !text::is_valid_utf8(file->bytes)) continue;
       auto item = parse_startup_entry(name, file->bytes);
       if (!item) continue;
-      std::string path = storage::walker::join_path(*source.folder, raw_name);
+      std::string path = platform::join_path(*source.folder, raw_name);
       item->id = text::lossy_utf8(path);
       item->file_path = item->id;
       item->source_type = source.label;
       item->is_editable = source.editable;
       items.push_back(std::move(*item));
     }
-    closedir(dir);
   }
 
   std::vector<std::pair<std::string, size_t>> keys;
@@ -202,10 +181,10 @@ std::string rewrite_autostart_content(std::string_view content, bool enable) {
     // Keys are recognised after leading blanks, as the listing reads them.
     size_t indent = de::leading_space(line);
     std::string_view key_part = std::string_view(line).substr(indent);
-    if (starts_with(key_part, kEnabledKey)) {
+    if (key_part.starts_with(kEnabledKey)) {
       line = line.substr(0, indent) + enabled_line;
       matched = true;
-    } else if (starts_with(key_part, kHiddenKey)) {
+    } else if (key_part.starts_with(kHiddenKey)) {
       line = line.substr(0, indent) + hidden_line;
       matched = true;
     }
@@ -253,7 +232,7 @@ Status toggle_startup_item(const std::string& path, bool enable,
   std::string dir_path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (!user_folder || !is_autostart_name(name)) return fail(not_user_entry);
-  Fd dir(open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  platform::UniqueFd dir(open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat dir_st {}, user_st {};
   if (dir.get() < 0 || fstat(dir.get(), &dir_st) != 0 || stat(user_folder->c_str(), &user_st) != 0 ||
       dir_st.st_dev != user_st.st_dev || dir_st.st_ino != user_st.st_ino) {
@@ -271,7 +250,7 @@ Status toggle_startup_item(const std::string& path, bool enable,
   const std::string content = rewrite_autostart_content(file->bytes, enable);
 
   // An enabled entry must not keep the ".disabled" name the listing reads as disabled.
-  const bool rename_to_enabled = enable && ends_with(name, ".desktop.disabled");
+  const bool rename_to_enabled = enable && name.ends_with(".desktop.disabled");
   const std::string target = rename_to_enabled ? name.substr(0, name.size() - kDisabled.size()) : name;
   struct stat taken {};
   if (rename_to_enabled && fstatat(dir.get(), target.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {

@@ -7,7 +7,8 @@
 #include <ctime>
 #include <string_view>
 
-#include "platform/child_entries.hpp"
+#include "platform/directory.hpp"
+#include "platform/paths.hpp"
 #include "storage/trash_move.hpp"
 #include "storage/walker.hpp"
 #include "platform/home.hpp"
@@ -97,7 +98,7 @@ CleanupCategory make_category(const CategoryRow& row) {
 }
 
 std::optional<CleanupItem> measure_fixed_row(const std::string& base, const FixedRow& row) {
-  std::string place = platform::child_path(base, row.location);
+  std::string place = platform::join_path(base, row.location);
   struct stat st {};
   if (stat(place.c_str(), &st) != 0) return std::nullopt;
   auto total = storage::walker::get_dir_size_and_count(place);
@@ -134,15 +135,15 @@ CleanupItem review_entry(std::string_view id_prefix, const std::string& name, co
 }
 
 std::optional<CleanupCategory> old_downloads(const std::string& base, int64_t now_seconds) {
-  std::string folder = platform::child_path(base, "Downloads");
+  std::string folder = platform::join_path(base, "Downloads");
   struct stat folder_st {};
   if (stat(folder.c_str(), &folder_st) != 0) return std::nullopt;
   // Taken once, so every entry is judged against the same second.
   const int64_t cutoff = now_seconds > kOldDownloadAge ? now_seconds - kOldDownloadAge : 0;
 
   CleanupCategory category = make_category(kCategories[3]);
-  for (const auto& name : platform::list_child_names(folder)) {
-    std::string path = platform::child_path(folder, name);
+  for (const auto& name : platform::list_names(folder)) {
+    std::string path = platform::join_path(folder, name);
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) continue;
     int64_t mtime = st.st_mtim.tv_sec;
@@ -165,9 +166,9 @@ std::optional<CleanupCategory> temp_scratch(const std::string& temp_dir) {
   struct stat folder_st {};
   if (stat(temp_dir.c_str(), &folder_st) != 0) return std::nullopt;
   CleanupCategory category = make_category(kCategories[4]);
-  for (const auto& name : platform::list_child_names(temp_dir)) {
+  for (const auto& name : platform::list_names(temp_dir)) {
     if (!is_scratch_name(name)) continue;
-    std::string path = platform::child_path(temp_dir, name);
+    std::string path = platform::join_path(temp_dir, name);
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) continue;
     uint64_t size = entry_size(path, st);

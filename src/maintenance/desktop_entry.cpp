@@ -73,7 +73,7 @@ std::vector<std::string_view> split_whitespace(std::string_view s) {
 
 std::string_view strip_key(std::string_view line, std::string_view key) {
   if (key.empty()) return line;
-  while (line.substr(0, key.size()) == key) line.remove_prefix(key.size());
+  while (line.starts_with(key)) line.remove_prefix(key.size());
   return line;
 }
 
@@ -86,9 +86,6 @@ std::optional<DesktopEntry> parse_desktop_entry(std::string_view content) {
   auto take_first = [](std::optional<std::string>& field, std::string_view value) {
     if (!field) field = std::string(value);
   };
-  auto starts = [](std::string_view line, std::string_view prefix) {
-    return line.substr(0, prefix.size()) == prefix;
-  };
 
   for (const std::string& raw : text::split_lines(content)) {
     std::string_view line = trim_space(raw);
@@ -100,21 +97,21 @@ std::optional<DesktopEntry> parse_desktop_entry(std::string_view content) {
     if (line.front() == '[') break;
     if (!in_entry_group) continue;
 
-    if (starts(line, "Type=")) {
+    if (line.starts_with("Type=")) {
       if (strip_key(line, "Type=") != "Application") return std::nullopt;
-    } else if (starts(line, "Name=")) {
+    } else if (line.starts_with("Name=")) {
       if (entry.name.empty()) entry.name = std::string(strip_key(line, "Name="));
-    } else if (starts(line, "GenericName=")) {
+    } else if (line.starts_with("GenericName=")) {
       take_first(entry.generic_name, strip_key(line, "GenericName="));
-    } else if (starts(line, "Comment=")) {
+    } else if (line.starts_with("Comment=")) {
       take_first(entry.comment, strip_key(line, "Comment="));
-    } else if (starts(line, "Exec=")) {
+    } else if (line.starts_with("Exec=")) {
       take_first(entry.exec, strip_key(line, "Exec="));
-    } else if (starts(line, "Icon=")) {
+    } else if (line.starts_with("Icon=")) {
       take_first(entry.icon, strip_key(line, "Icon="));
-    } else if (starts(line, "NoDisplay=true")) {
+    } else if (line.starts_with("NoDisplay=true")) {
       hidden = true;
-    } else if (starts(line, "Categories=")) {
+    } else if (line.starts_with("Categories=")) {
       entry.categories.clear();
       std::string_view value = strip_key(line, "Categories=");
       size_t start = 0;

@@ -1,6 +1,5 @@
 #include "maintenance/leftovers.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,9 +8,11 @@
 #include <unordered_set>
 
 #include "maintenance/applications.hpp"
+#include "platform/directory.hpp"
+#include "platform/paths.hpp"
 #include "platform/home.hpp"
-#include "storage/walker.hpp"
 #include "platform/text.hpp"
+#include "storage/walker.hpp"
 
 namespace velmora::maintenance::apps {
 
@@ -83,17 +84,18 @@ std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
   std::vector<maintenance::AppLeftoverCandidate> groups;
   std::unordered_map<std::string, size_t> group_of;  // exact (case-sensitive) name -> index
   for (const Folder& folder : kFolders) {
-    const std::string dir_path = storage::walker::join_path(*home, folder.rel);
-    DIR* dir = opendir(dir_path.c_str());
-    if (!dir) continue;
-    while (dirent* entry = readdir(dir)) {
-      std::string raw_name = entry->d_name;
+    const std::string dir_path = platform::join_path(*home, folder.rel);
+    platform::Directory dir(dir_path);
+    std::string_view entry;
+    unsigned char type;
+    while (dir.next(entry, type)) {
+      std::string raw_name(entry);
       if (raw_name.empty() || raw_name.front() == '.') continue;  // also "." and ".."
       if (is_left_out_name(raw_name)) continue;
       std::string name = text::lossy_utf8(raw_name);
       if (wanted && text::to_lower(name).find(*wanted) == std::string::npos) continue;
 
-      const std::string path = storage::walker::join_path(dir_path, raw_name);
+      const std::string path = platform::join_path(dir_path, raw_name);
       struct stat st {};
       if (stat(path.c_str(), &st) != 0) continue;
       if (trash && st.st_dev == trash->dev && st.st_ino == trash->ino) continue;
@@ -123,7 +125,6 @@ std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
       item.is_selected = true;
       groups[it->second].items.push_back(std::move(item));
     }
-    closedir(dir);
   }
 
   for (auto& group : groups) {

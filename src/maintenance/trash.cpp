@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "platform/anchored_path.hpp"
-#include "platform/child_entries.hpp"
+#include "platform/directory.hpp"
+#include "platform/paths.hpp"
 #include "storage/walker.hpp"
 #include "platform/home.hpp"
 #include "platform/path_gate.hpp"
@@ -121,7 +122,7 @@ Result<platform::anchored::Resolved> restore_target(const std::string& target) {
 }  // namespace
 
 TrashDirs trash_dirs_at(const std::string& trash_root) {
-  return TrashDirs{platform::child_path(trash_root, "files"), platform::child_path(trash_root, "info")};
+  return TrashDirs{platform::join_path(trash_root, "files"), platform::join_path(trash_root, "info")};
 }
 
 TrashDirs get_user_trash_dirs() {
@@ -176,14 +177,14 @@ std::optional<std::string> decode_restore_path(std::string_view stored) {
 maintenance::TrashOverview get_trash_overview(const TrashDirs& dirs) {
   maintenance::TrashOverview overview;
   if (exists_followed(dirs.files)) {
-    for (const auto& name : platform::list_child_names(dirs.files)) {
+    for (const auto& name : platform::list_names(dirs.files)) {
       maintenance::TrashItem item;
       item.id = name;
       item.name = name;
-      item.trash_path = platform::child_path(dirs.files, name);
+      item.trash_path = platform::join_path(dirs.files, name);
       item.size_bytes = measure_entry(item.trash_path, &item.is_dir);
       item.size_readable = text::format_bytes(item.size_bytes);
-      auto info = read_trash_info(platform::child_path(dirs.info, name + std::string(kRecordSuffix)));
+      auto info = read_trash_info(platform::join_path(dirs.info, name + std::string(kRecordSuffix)));
       if (info && info->path && !info->path->empty()) item.original_path = *info->path;
       else item.original_path = "Unknown (trashed " + name + ")";
       if (info) item.deletion_date = info->deletion_date;
@@ -203,8 +204,8 @@ maintenance::TrashOverview get_trash_overview() { return get_trash_overview(get_
 Status restore_item_from_trash(const TrashDirs& dirs, const std::string& trash_id) {
   const std::string not_found = "Trashed item '" + text::lossy_utf8(trash_id) + "' does not exist";
   if (!is_plain_file_name(trash_id)) return fail(not_found);
-  const std::string entry = platform::child_path(dirs.files, trash_id);
-  const std::string record = platform::child_path(dirs.info, trash_id + std::string(kRecordSuffix));
+  const std::string entry = platform::join_path(dirs.files, trash_id);
+  const std::string record = platform::join_path(dirs.info, trash_id + std::string(kRecordSuffix));
   if (!exists_followed(entry)) return fail(not_found);
 
   auto info = read_trash_info(record);
@@ -235,7 +236,7 @@ uint64_t empty_all_trash(const TrashDirs& dirs) {
     // The gate still judges each entry: a trash put inside a protected place by XDG_DATA_HOME
     // is not emptied there.
     const auto gate = platform::path_gate::Gate::real();
-    for (const auto& name : platform::list_child_names(dirs.files)) {
+    for (const auto& name : platform::list_names(dirs.files)) {
       auto entry = platform::anchored::child_of(*files, name);
       if (!entry || !entry->exists() || !gate.judge(*entry)) continue;
       uint64_t size = storage::tree_removal::measure_resolved(*entry);
@@ -247,7 +248,7 @@ uint64_t empty_all_trash(const TrashDirs& dirs) {
   // restored later.
   auto info = held_dir(dirs.info);
   if (info) {
-    for (const auto& name : platform::list_child_names(dirs.info)) {
+    for (const auto& name : platform::list_names(dirs.info)) {
       std::string_view n = name;
       if (n.size() > kRecordSuffix.size() && n.ends_with(kRecordSuffix)) {
         std::string entry_name(n.substr(0, n.size() - kRecordSuffix.size()));
@@ -256,7 +257,7 @@ uint64_t empty_all_trash(const TrashDirs& dirs) {
           if (!entry || entry->exists()) continue;
         } else {
           struct stat st {};
-          bool entry_gone = lstat(platform::child_path(dirs.files, entry_name).c_str(), &st) != 0 && errno == ENOENT;
+          bool entry_gone = lstat(platform::join_path(dirs.files, entry_name).c_str(), &st) != 0 && errno == ENOENT;
           if (!entry_gone) continue;
         }
       }

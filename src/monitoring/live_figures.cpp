@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/fd.hpp"
 #include "monitoring/monitor_state.hpp"
 #include "platform/text.hpp"
 
@@ -190,8 +191,8 @@ Status terminate_process(uint32_t pid, bool force) {
   if (pid > static_cast<uint32_t>(INT32_MAX)) return fail(not_found(pid));
 
   const int sig = force ? SIGKILL : SIGTERM;
-  int fd = open_pidfd(static_cast<pid_t>(pid));
-  if (fd < 0) {
+  platform::UniqueFd fd(open_pidfd(static_cast<pid_t>(pid)));
+  if (!fd) {
     // ESRCH: no such process. A thread that does not lead its process, which the list never
     // shows, gives ENOENT on current kernels and EINVAL on older ones.
     if (errno == ESRCH || errno == ENOENT || errno == EINVAL) return fail(not_found(pid));
@@ -200,9 +201,7 @@ Status terminate_process(uint32_t pid, bool force) {
     if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return fail(not_found(pid));
     return kill(static_cast<pid_t>(pid), sig) == 0 ? ok_status() : Status(fail(not_sent(pid)));
   }
-  int rc = send_pidfd_signal(fd, sig);
-  close(fd);
-  if (rc != 0) return fail(not_sent(pid));
+  if (send_pidfd_signal(fd.get(), sig) != 0) return fail(not_sent(pid));
   return ok_status();
 }
 

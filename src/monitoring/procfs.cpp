@@ -10,6 +10,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/fd.hpp"
+#include "platform/paths.hpp"
 #include "platform/text.hpp"
 
 namespace velmora::monitoring::procfs {
@@ -18,22 +20,21 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::optional<std::string> read_fd_whole(int fd, size_t cap, bool stop_at_short_read = false) {
+std::optional<std::string> read_fd_whole(platform::UniqueFd fd, size_t cap, bool stop_at_short_read = false) {
+  if (!fd) return std::nullopt;
   std::string out;
   // Kernel text files report size 0, so read until EOF in chunks.
   char buf[16384];
   while (out.size() < cap) {
-    ssize_t n = read(fd, buf, std::min(sizeof buf, cap - out.size()));
+    ssize_t n = read(fd.get(), buf, std::min(sizeof buf, cap - out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
-      close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
     if (stop_at_short_read && static_cast<size_t>(n) < sizeof buf) break;
   }
-  close(fd);
   return out;
 }
 
@@ -67,10 +68,8 @@ std::optional<int64_t> parse_i64(std::string_view s) {
 }  // namespace
 
 std::string SystemSource::path(std::string_view relative) const {
-  std::string p = root;
-  p += '/';
-  p += relative;
-  return p;
+  // The empty root is the live system's "/", not the current directory.
+  return platform::join_path(root.empty() ? std::string_view("/") : std::string_view(root), relative);
 }
 
 SystemSource SystemSource::live() {
@@ -94,21 +93,15 @@ SystemSource SystemSource::at(std::string root, MonotonicClock clock) {
 }
 
 std::optional<std::string> read_file(const std::string& path, size_t cap) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  return read_fd_whole(fd, cap);
+  return read_fd_whole(platform::UniqueFd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)), cap);
 }
 
 std::optional<std::string> read_file_at(int dir_fd, const char* relative, size_t cap) {
-  int fd = openat(dir_fd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  return read_fd_whole(fd, cap);
+  return read_fd_whole(platform::UniqueFd(openat(dir_fd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY)), cap);
 }
 
 std::optional<std::string> read_generated_at(int dir_fd, const char* relative, size_t cap) {
-  int fd = openat(dir_fd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  return read_fd_whole(fd, cap, true);
+  return read_fd_whole(platform::UniqueFd(openat(dir_fd, relative, O_RDONLY | O_CLOEXEC | O_NOCTTY)), cap, true);
 }
 
 std::optional<std::string> read_trimmed(const std::string& path) {

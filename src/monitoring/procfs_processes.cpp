@@ -1,11 +1,12 @@
 #include "monitoring/procfs_processes.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+
+#include "platform/directory.hpp"
 
 namespace velmora::monitoring::procfs {
 
@@ -36,20 +37,15 @@ bool all_digits(const char* s) {
 // The pids listed in /proc, in directory order.
 std::vector<uint32_t> list_pids(int proc_fd) {
   std::vector<uint32_t> pids;
-  int fd = dup(proc_fd);
-  if (fd < 0) return pids;
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    close(fd);
-    return pids;
-  }
-  rewinddir(dir);
-  while (struct dirent* e = readdir(dir)) {
-    if (!all_digits(e->d_name)) continue;
-    auto pid = parse_u64(e->d_name);
+  // A descriptor of its own, read from the start whatever was read through `proc_fd` before.
+  platform::Directory dir(platform::UniqueFd(openat(proc_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  std::string_view name;
+  unsigned char type;
+  while (dir.next(name, type)) {
+    if (!all_digits(name.data())) continue;
+    auto pid = parse_u64(name);
     if (pid && *pid <= UINT32_MAX) pids.push_back(static_cast<uint32_t>(*pid));
   }
-  closedir(dir);
   return pids;
 }
 
@@ -137,8 +133,9 @@ void ProcessTable::refresh(const SystemSource& source, size_t logical_cpus) {
     elapsed = std::chrono::duration<double>(now - *last_refresh_).count();
   last_refresh_ = now;
 
-  int proc_fd = open(source.path("proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (proc_fd < 0) {
+  const platform::UniqueFd proc(open(source.path("proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const int proc_fd = proc.get();
+  if (!proc) {
     entries_.clear();
     return;
   }
@@ -193,7 +190,6 @@ void ProcessTable::refresh(const SystemSource& source, size_t logical_cpus) {
     }
     next.push_back(std::move(e));
   }
-  close(proc_fd);
   if (!std::is_sorted(next.begin(), next.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; })) {
     std::sort(next.begin(), next.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
   }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/directory.hpp"
+
 namespace velmora::monitoring::sysfs {
 
 namespace {
@@ -22,14 +24,13 @@ void read_counters(const monitoring::procfs::SystemSource& source, InterfaceCoun
 
 NetworkTable NetworkTable::list(const monitoring::procfs::SystemSource& source) {
   NetworkTable table;
-  if (DIR* dir = opendir(source.path("sys/class/net").c_str())) {
-    while (struct dirent* e = readdir(dir)) {
-      std::string name = e->d_name;
-      // Plain files such as bonding_masters live here too; interfaces are links or folders.
-      if (name == "." || name == ".." || e->d_type == DT_REG) continue;
-      table.interfaces_.push_back(InterfaceCounters{std::move(name), 0, 0});
-    }
-    closedir(dir);
+  platform::Directory dir(source.path("sys/class/net"));
+  std::string_view name;
+  unsigned char type;
+  while (dir.next(name, type)) {
+    // Plain files such as bonding_masters live here too; interfaces are links or folders.
+    if (type == DT_REG) continue;
+    table.interfaces_.push_back(InterfaceCounters{std::string(name), 0, 0});
   }
   // Directory order is arbitrary; a fixed order keeps the list steady between polls.
   std::sort(table.interfaces_.begin(), table.interfaces_.end(),

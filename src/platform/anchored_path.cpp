@@ -11,14 +11,10 @@
 #include <deque>
 #include <string_view>
 
+#include "platform/paths.hpp"
 #include "platform/text.hpp"
 
 namespace velmora::platform::anchored {
-
-void UniqueFd::reset(int fd) {
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
-}
 
 namespace {
 
@@ -73,10 +69,7 @@ void push_components_front(std::deque<std::string>& pending, std::string_view te
 
 Failure failure(int err, const std::vector<std::string>& names, std::string_view next = {}) {
   std::string where = join_canonical(names);
-  if (!next.empty()) {
-    if (where.size() > 1) where.push_back('/');
-    where.append(next);
-  }
+  if (!next.empty()) where = join_path(where, next);
   return Failure{err, std::move(where)};
 }
 
@@ -293,7 +286,7 @@ Resolution child_of(const Resolved& dir, const std::string& name) {
   else if (errno != ENOENT) return Failure{errno, dir.canonical};
   out.ancestors = dir.ancestors;
   if (!dir.name.empty()) out.ancestors.push_back(dir.identity());
-  out.canonical = dir.canonical == "/" ? "/" + name : dir.canonical + "/" + name;
+  out.canonical = join_path(dir.canonical, name);
   return out;
 }
 

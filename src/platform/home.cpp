@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "storage/walker.hpp"
+#include "platform/paths.hpp"
 
 namespace velmora {
 
@@ -31,10 +31,10 @@ std::string home_or_default() {
 
 std::optional<std::string> user_trash_directory() {
   const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/') return storage::walker::join_path(data, "Trash");
+  if (data && data[0] == '/') return platform::join_path(data, "Trash");
   auto home = home_directory();
   if (!home) return std::nullopt;
-  return storage::walker::join_path(*home, ".local/share/Trash");
+  return platform::join_path(*home, ".local/share/Trash");
 }
 
 }  // namespace velmora

@@ -10,16 +10,13 @@
 #include <string_view>
 
 #include "platform/home.hpp"
+#include "platform/paths.hpp"
 #include "platform/text.hpp"
 
 namespace velmora::platform::path_gate {
 namespace {
 
 using platform::anchored::Identity;
-
-bool is_inside(std::string_view path, std::string_view dir) {
-  return path.size() > dir.size() && path.substr(0, dir.size()) == dir && path[dir.size()] == '/';
-}
 
 bool contains(const std::vector<Identity>& ids, const Identity& id) {
   for (const auto& i : ids) {
@@ -137,11 +134,11 @@ Gate Gate::real() { return Gate(protected_locations(), home_directory(), system_
 Status Gate::judge_text(const std::string& text) const {
   if (text == "/") return fail("Cannot perform operations directly on root filesystem (/)");
   for (const auto& loc : locations_) {
-    if (text == loc || is_inside(text, loc)) return fail(inside_text(text, loc));
+    if (text == loc || platform::is_below(text, loc)) return fail(inside_text(text, loc));
   }
   // Removing a parent of a protected location takes the location with it.
   for (const auto& loc : locations_) {
-    if (is_inside(loc, text)) {
+    if (platform::is_below(loc, text)) {
       return fail("Path '" + text + "' contains protected system location '" + loc + "'");
     }
   }
@@ -149,7 +146,7 @@ Status Gate::judge_text(const std::string& text) const {
     if (text == home) return fail("Cannot delete user home directory itself");
   }
   for (const auto& home : homes_) {
-    if (is_inside(home, text)) {
+    if (platform::is_below(home, text)) {
       return fail("Path '" + text + "' contains the user home directory '" + home + "'");
     }
   }
@@ -255,9 +252,7 @@ Status detail::judge_path(const std::string& path, const std::vector<std::string
   if (!path.empty() && path.front() != '/') {
     std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
     if (!cwd) return gate.judge_text(text::lossy_utf8(path));
-    absolute = cwd.get();
-    if (!absolute.empty() && absolute.back() != '/') absolute.push_back('/');
-    absolute += path;
+    absolute = platform::join_path(cwd.get(), path);
   }
 
   // Where the path leads, as stat() would see it; what does not resolve is judged as written.

@@ -6,22 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fd.hpp"
+
 namespace velmora::regular_file {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 Failure system_error(int err) { return fail(std::strerror(err)); }
 
@@ -43,7 +31,7 @@ Result<Contents> read(int dir_fd, const std::string& name, size_t cap) {
 
   // The name may have been swapped since: O_NOFOLLOW refuses a link, O_NONBLOCK keeps a FIFO
   // from holding us, and the identity check refuses anything but the file judged above.
-  Fd fd(openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  platform::UniqueFd fd(openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ELOOP) return fail("Not a regular file");
     return system_error(errno);

@@ -16,6 +16,8 @@
 #include <map>
 #include <thread>
 
+#include "platform/fd.hpp"
+
 extern char** environ;
 
 namespace velmora::platform::spawn {
@@ -31,41 +33,15 @@ constexpr std::chrono::milliseconds kFallbackPoll{20};
 
 std::string error_text(int err) { return std::strerror(err); }
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Fd read_end;
-  Fd write_end;
+  UniqueFd read_end;
+  UniqueFd write_end;
 };
 
 Result<Pipe> make_pipe() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return fail(error_text(errno));
-  Pipe p{Fd(fds[0]), Fd(fds[1])};
+  Pipe p{UniqueFd(fds[0]), UniqueFd(fds[1])};
   fcntl(p.read_end.get(), F_SETFL, fcntl(p.read_end.get(), F_GETFL) | O_NONBLOCK);
   return p;
 }
@@ -92,7 +68,7 @@ std::vector<std::string> child_environment(const Environment& env) {
 
 struct Child {
   pid_t pid = -1;
-  Fd pidfd;  // may be empty on kernels without pidfd_open
+  UniqueFd pidfd;  // may be empty on kernels without pidfd_open
 };
 
 enum class Stdio { null, inherit, pipe };
@@ -161,7 +137,7 @@ Result<Child> start_child(const std::vector<std::string>& argv, const Environmen
   int pfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (pfd >= 0) {
     fcntl(pfd, F_SETFD, FD_CLOEXEC);
-    child.pidfd = Fd(pfd);
+    child.pidfd = UniqueFd(pfd);
   }
   return child;
 }
@@ -219,7 +195,7 @@ void reap_in_background(pid_t pid) {
 }
 
 struct Stream {
-  Fd fd;
+  UniqueFd fd;
   std::string* sink = nullptr;
   bool* truncated = nullptr;
   size_t limit = 0;

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "platform/directory.hpp"
+#include "platform/paths.hpp"
 #include "storage/parallel_walk.hpp"
 #include "storage/scan_accounting.hpp"
 #include "storage/walker.hpp"
@@ -44,10 +46,10 @@ RootEntry account_root(Tally& tally, const std::string& target, const struct sta
     case storage::walker::Type::regular: {
       tally.files += 1;
       uint64_t size = st.stx_size;
-      std::string name = last_component(target);
+      std::string name = platform::last_component(target);
       std::string_view category = tally.account_file(name, size);
       tally.offer_file(size, OrderKey{}, name, category, st, [&] { return target; });
-      if (auto parent = parent_text(target)) tally.offer_folder(size, 1, OrderKey{}, [&] { return *parent; });
+      if (auto parent = platform::parent_prefix(target)) tally.offer_folder(size, 1, OrderKey{}, [&] { return *parent; });
       tally.bytes += size;
       break;
     }
@@ -65,7 +67,7 @@ struct Local {
   Tally tally;
   uint64_t files = 0, folders = 0, bytes = 0;  // not yet added to the progress totals
   unsigned since_clock = 0;                     // entries since the last look at the clock
-  std::unique_ptr<char[]> buffer{new char[storage::walker::DirReader::kBufferSize]};
+  std::unique_ptr<char[]> buffer{new char[platform::DirReader::kBufferSize]};
 
   void flush(Control& control) {
     control.add(files, folders, bytes);
@@ -91,7 +93,7 @@ Result<StorageScanResult> scan_parallel(const std::string& target, const struct 
         if (control.stopped()) return;
         Local& local = locals.local();
         Tally& t = local.tally;
-        storage::walker::DirReader reader(self->fd, local.buffer.get());
+        platform::DirReader reader(self->fd, local.buffer.get());
         const uint32_t child_depth = job.depth + 1;
         uint64_t direct_bytes = 0, direct_files = 0;
         uint32_t index = 0;
@@ -121,11 +123,11 @@ Result<StorageScanResult> scan_parallel(const std::string& target, const struct 
               ++t.folders;
               ++local.folders;
               if (child_depth < max_depth) {
-                add(Job{self, std::string(name), storage::walker::join_path(job.path, name), child_depth,
+                add(Job{self, std::string(name), platform::join_path(job.path, name), child_depth,
                         storage::walker::child_key(job.key, i), DirExtra{std::move(child_exclusions)}});
               } else if (t.largest_folders.may_admit(0)) {
                 t.offer_folder(0, 0, storage::walker::child_key(job.key, i),
-                               [&] { return storage::walker::join_path(job.path, name); });
+                               [&] { return platform::join_path(job.path, name); });
               }
               break;
             case storage::walker::Type::regular: {
@@ -136,7 +138,7 @@ Result<StorageScanResult> scan_parallel(const std::string& target, const struct 
               std::string_view category = t.account_file(name, size);
               if (size >= kLargeFileBytes && t.largest_files.may_admit(size)) {
                 t.offer_file(size, storage::walker::child_key(job.key, i), name, category, st,
-                             [&] { return storage::walker::join_path(job.path, name); });
+                             [&] { return platform::join_path(job.path, name); });
               }
               direct_bytes += size;
               ++direct_files;
@@ -149,7 +151,7 @@ Result<StorageScanResult> scan_parallel(const std::string& target, const struct 
           if (++local.since_clock == kProgressEvery) {
             local.since_clock = 0;
             local.flush(control);
-            if (control.due()) control.progress([&] { return storage::walker::join_path(job.path, name); });
+            if (control.due()) control.progress([&] { return platform::join_path(job.path, name); });
           }
         }
         // A read error is an error item: polled, then skipped.

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/directory.hpp"
+#include "platform/paths.hpp"
 #include "storage/hashing.hpp"
 #include "storage/finders.hpp"
 #include "storage/parallel_walk.hpp"
@@ -157,15 +159,6 @@ std::vector<IdenticalFiles> group_identical_files(const std::vector<SizedFile>& 
 
 namespace {
 
-// Last path component; the whole text when there is none (as for "/").
-std::string last_component(const std::string& path) {
-  std::string_view p = path;
-  while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
-  size_t slash = p.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? p : p.substr(slash + 1);
-  return std::string(name.empty() ? std::string_view(path) : name);
-}
-
 std::optional<int64_t> modified_following_links(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) return std::nullopt;
@@ -181,7 +174,7 @@ storage::DuplicateGroup make_group(const std::vector<SizedFile>& files, const Id
     const std::string& path = files[same.members[k]].path;
     storage::DuplicateFile f;
     f.path = path;
-    f.name = last_component(path);
+    f.name = platform::last_component(path);
     f.size = same.size;
     f.modified = modified_following_links(path);
     f.hash = same.hash;
@@ -204,7 +197,7 @@ Result<std::vector<SizedFile>> list_sized_files(const std::string& root, const s
   };
   struct Local {
     std::vector<Keyed> found;
-    std::unique_ptr<char[]> buffer{new char[storage::walker::DirReader::kBufferSize]};
+    std::unique_ptr<char[]> buffer{new char[platform::DirReader::kBufferSize]};
   };
   struct NoExtra {};
   using Job = storage::walker::DirJob<NoExtra>;
@@ -219,11 +212,11 @@ Result<std::vector<SizedFile>> list_sized_files(const std::string& root, const s
     if (size == 0 || size < min_size) return;
     uint64_t dev = (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
     local.found.push_back(Keyed{storage::walker::child_key(job.key, i),
-                                SizedFile{storage::walker::join_path(job.path, name), size, dev, st.stx_ino}});
+                                SizedFile{platform::join_path(job.path, name), size, dev, st.stx_ino}});
   };
   auto visit = [&](Job& job, const std::shared_ptr<storage::walker::DirNode>& self, auto& add) {
     Local& local = locals.local();
-    storage::walker::DirReader reader(self->fd, local.buffer.get());
+    platform::DirReader reader(self->fd, local.buffer.get());
     std::string_view name;
     unsigned char d_type;
     uint32_t index = 0;
@@ -244,7 +237,7 @@ Result<std::vector<SizedFile>> list_sized_files(const std::string& root, const s
         continue;
       }
       if (trash.is(self->fd, name, reader.ino())) continue;
-      add(Job{self, std::string(name), storage::walker::join_path(job.path, name), job.depth + 1,
+      add(Job{self, std::string(name), platform::join_path(job.path, name), job.depth + 1,
               storage::walker::child_key(job.key, i), {}});
     }
   };

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/directory.hpp"
+#include "platform/paths.hpp"
 #include "platform/home.hpp"
 #include "storage/parallel_walk.hpp"
 #include "storage/scan_accounting.hpp"
@@ -30,15 +32,6 @@ constexpr unsigned kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
 
 bool is_hidden_name(std::string_view name) { return name.size() > 1 && name.front() == '.'; }
-
-// Last path component; the whole text when there is none (as for "/").
-std::string_view last_component(std::string_view path) {
-  std::string_view p = path;
-  while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
-  size_t slash = p.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? p : p.substr(slash + 1);
-  return name.empty() ? path : name;
-}
 
 // The part after the last dot, unless that dot starts the name; empty when there is none or it
 // is not valid UTF-8.
@@ -106,7 +99,7 @@ std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t 
   switch (storage::walker::type_of_mode(root.stx_mode)) {
     case Type::regular:
       if (!(root.stx_mask & STATX_SIZE) || root.stx_size < min_size) return {};
-      return {file_item(target, std::string(last_component(target)), root)};
+      return {file_item(target, platform::last_component(target), root)};
     case Type::directory: break;
     default: return {};
   }
@@ -116,14 +109,14 @@ std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t 
   using Job = storage::walker::DirJob<NoExtra>;
   struct Local {
     storage::scan_accounting::TopN<Found> best;
-    std::unique_ptr<char[]> buffer{new char[storage::walker::DirReader::kBufferSize]};
+    std::unique_ptr<char[]> buffer{new char[platform::DirReader::kBufferSize]};
     explicit Local(size_t n) : best(n) {}
   };
   tbb::enumerable_thread_specific<Local> locals(keep);
 
   auto visit = [&](Job& job, const std::shared_ptr<storage::walker::DirNode>& self, auto& add) {
     Local& local = locals.local();
-    storage::walker::DirReader reader(self->fd, local.buffer.get());
+    platform::DirReader reader(self->fd, local.buffer.get());
     std::string_view name;
     unsigned char d_type;
     uint32_t index = 0;
@@ -141,7 +134,7 @@ std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t 
       }
       if (type == Type::directory) {
         if (trash.is(self->fd, name, reader.ino())) continue;
-        add(Job{self, std::string(name), storage::walker::join_path(job.path, name), job.depth + 1,
+        add(Job{self, std::string(name), platform::join_path(job.path, name), job.depth + 1,
                 storage::walker::child_key(job.key, i), {}});
         continue;
       }
@@ -152,7 +145,7 @@ std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t 
       if (size < min_size || !local.best.may_admit(size)) continue;
       OrderKey key = storage::walker::child_key(job.key, i);
       if (!local.best.admits(size, key)) continue;
-      local.best.push(Found{size, std::move(key), file_item(storage::walker::join_path(job.path, name), std::string(name), st)});
+      local.best.push(Found{size, std::move(key), file_item(platform::join_path(job.path, name), std::string(name), st)});
     }
   };
   storage::walker::walk_parallel(Job{nullptr, {}, target, 0, {}, {}}, visit, [](Job&, int) {});
@@ -171,7 +164,7 @@ std::vector<storage::walker::DirTotal> measure_trees(const std::vector<std::stri
   using Job = storage::walker::DirJob<Extra>;
   struct Counts {
     std::vector<storage::walker::DirTotal> totals;
-    std::unique_ptr<char[]> buffer{new char[storage::walker::DirReader::kBufferSize]};
+    std::unique_ptr<char[]> buffer{new char[platform::DirReader::kBufferSize]};
   };
   const size_t n = roots.size();
   tbb::enumerable_thread_specific<Counts> counts;
@@ -180,7 +173,7 @@ std::vector<storage::walker::DirTotal> measure_trees(const std::vector<std::stri
     Counts& c = counts.local();
     if (c.totals.size() != n) c.totals.resize(n);
     storage::walker::DirTotal& t = c.totals[job.extra.root];
-    storage::walker::DirReader reader(self->fd, c.buffer.get());
+    platform::DirReader reader(self->fd, c.buffer.get());
     std::string_view name;
     unsigned char d_type;
     while (reader.next(name, d_type)) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/fd.hpp"
+
 namespace velmora::storage::hashing {
 namespace {
 
@@ -67,47 +69,15 @@ class Sha256 {
   bool ok_ = true;
 };
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = o.fd_;
-      o.fd_ = -1;
-    }
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
 // O_NONBLOCK so that opening a FIFO put in the file's place cannot hang the search; the
 // regular-file check after fstat then refuses it.
-Result<uint64_t> open_regular(const std::string& path, int* fd_out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return fail(io_error("Cannot open", path, errno));
+Result<uint64_t> open_regular(const std::string& path, platform::UniqueFd& fd_out) {
+  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return fail(io_error("Cannot open", path, errno));
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return fail(io_error("Cannot read metadata of", path, err));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail("Not a regular file: '" + path + "'");
-  }
-  *fd_out = fd;
+  if (::fstat(fd.get(), &st) != 0) return fail(io_error("Cannot read metadata of", path, errno));
+  if (!S_ISREG(st.st_mode)) return fail("Not a regular file: '" + path + "'");
+  fd_out = std::move(fd);
   return static_cast<uint64_t>(st.st_size);
 }
 
@@ -158,7 +128,7 @@ constexpr size_t kMinTogetherChunk = 64 * 1024;
 // One batch of full_hashes_together, writing into out[slot[i]].
 void hash_batch(const std::vector<const std::string*>& paths, const std::vector<size_t>& slots,
                 bool only_shared, std::vector<std::string>& out) {
-  std::vector<Fd> fds(slots.size());
+  std::vector<platform::UniqueFd> fds(slots.size());
   // Bytes still to read of each file: its size when opened, so that a growing file ends too.
   std::vector<uint64_t> left(slots.size(), 0);
   // Files whose bytes agree so far, with the digest of those bytes.
@@ -168,11 +138,9 @@ void hash_batch(const std::vector<const std::string*>& paths, const std::vector<
   };
   std::vector<Cluster> clusters(1);
   for (size_t i = 0; i < slots.size(); ++i) {
-    int fd = -1;
-    if (auto size = open_regular(*paths[slots[i]], &fd)) {
-      fds[i] = Fd(fd);
+    if (auto size = open_regular(*paths[slots[i]], fds[i])) {
       left[i] = *size;
-      ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+      ::posix_fadvise(fds[i].get(), 0, 0, POSIX_FADV_SEQUENTIAL);
       clusters[0].members.push_back(i);
     }
   }
@@ -237,10 +205,9 @@ void hash_batch(const std::vector<const std::string*>& paths, const std::vector<
 }  // namespace
 
 Result<PartialHash> partial_hash(const std::string& path) {
-  int raw = -1;
-  auto size = open_regular(path, &raw);
+  platform::UniqueFd fd;
+  auto size = open_regular(path, fd);
   if (!size) return fail(size.error());
-  Fd fd(raw);
 
   char buf[kPartialWindow];
   Sha256 sha;
@@ -266,10 +233,9 @@ Result<std::string> calculate_partial_hash(const std::string& path) {
 }
 
 Result<std::string> calculate_full_hash(const std::string& path) {
-  int raw = -1;
-  auto size = open_regular(path, &raw);
+  platform::UniqueFd fd;
+  auto size = open_regular(path, fd);
   if (!size) return fail(size.error());
-  Fd fd(raw);
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   char* buf = thread_buffer(kFullReadSize);

@@ -1,6 +1,5 @@
 #include "storage/listing.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/directory.hpp"
+#include "platform/paths.hpp"
 #include "storage/scan_accounting.hpp"
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
@@ -19,17 +20,11 @@ namespace {
 using storage::DirectoryListing;
 using storage::FileItem;
 
-struct DirCloser {
-  void operator()(DIR* d) const {
-    if (d) closedir(d);
-  }
-};
-
 // The entry's own metadata (links not followed) gives size and time; whether it is a directory
 // follows a link, so a link to a directory lists and sorts as one.
 FileItem describe_entry(int dfd, const char* name, const std::string& dir_path) {
   FileItem item;
-  item.path = text::lossy_utf8(storage::walker::join_path(dir_path, name));
+  item.path = text::lossy_utf8(platform::join_path(dir_path, name));
   item.name = text::lossy_utf8(name);
   struct stat own {};
   bool have_own = fstatat(dfd, name, &own, AT_SYMLINK_NOFOLLOW) == 0;
@@ -57,49 +52,22 @@ Result<DirectoryListing> list_directory_contents(const std::string& path) {
   if (text::contains_nul(path) || stat(path.c_str(), &st) != 0) {
     return fail("Directory '" + shown + "' does not exist");
   }
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fail(std::string("Permission denied or read error: ") + std::strerror(errno));
-  std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
-  if (!dir) {
-    int err = errno;
-    close(fd);
-    return fail(std::string("Permission denied or read error: ") + std::strerror(err));
-  }
+  platform::Directory dir(path);
+  if (!dir.is_open()) return fail(std::string("Permission denied or read error: ") + std::strerror(dir.open_error()));
 
   DirectoryListing listing;
   listing.current_path = shown;
-  listing.parent_path = parent_path_of(path);
+  listing.parent_path = platform::parent_path(path);
   if (listing.parent_path) listing.parent_path = text::lossy_utf8(*listing.parent_path);
-  while (dirent* e = readdir(dir.get())) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    FileItem item = describe_entry(dirfd(dir.get()), e->d_name, path);
+  std::string_view name;
+  unsigned char type;
+  while (dir.next(name, type)) {
+    FileItem item = describe_entry(dir.fd(), name.data(), path);
     if (!item.is_dir) listing.total_size += item.size;
     listing.items.push_back(std::move(item));
   }
   sort_listing_items(listing.items);
   return listing;
-}
-
-std::optional<std::string> parent_path_of(std::string_view path) {
-  const bool absolute = !path.empty() && path.front() == '/';
-  std::vector<std::string_view> parts;
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string_view::npos) j = path.size();
-    std::string_view part = path.substr(i, j - i);
-    // "." counts only as the first component of a relative path ("./a" has the parent ".").
-    if (!part.empty() && (part != "." || (!absolute && i == 0))) parts.push_back(part);
-    i = j + 1;
-  }
-  if (parts.empty()) return std::nullopt;
-  parts.pop_back();
-  std::string parent = absolute ? "/" : "";
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) parent += '/';
-    parent += parts[k];
-  }
-  return parent;
 }
 
 std::optional<std::string> extension_of(std::string_view name) {

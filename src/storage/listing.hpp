@@ -14,10 +14,6 @@ namespace velmora::storage::listing {
 // Fails with "Directory '<path>' does not exist" or "Permission denied or read error: <reason>".
 Result<storage::DirectoryListing> list_directory_contents(const std::string& path);
 
-// The path without its last component: "/" and "" have none, "/home" gives "/", "docs" gives
-// "", "a/b/" gives "a". Repeated slashes and "." components are not kept.
-std::optional<std::string> parent_path_of(std::string_view path);
-
 // The text after the name's last dot when that dot is not its first character ("notes." gives
 // ""); none for ".bashrc", for names without a dot and for extensions that are not valid UTF-8.
 std::optional<std::string> extension_of(std::string_view name);

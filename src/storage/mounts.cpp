@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/paths.hpp"
 #include "platform/text.hpp"
 
 namespace velmora::storage::mounts {
@@ -68,10 +69,6 @@ std::optional<std::string> read_small_file(const std::string& path) {
     if (text.size() > (16u << 20)) break;  // no mount table is this large
   }
   return text;
-}
-
-bool starts_with_component(std::string_view path, std::string_view dir) {
-  return path == dir || (path.size() > dir.size() && path.substr(0, dir.size()) == dir && path[dir.size()] == '/');
 }
 
 std::optional<bool> read_flag(const std::string& path) {
@@ -156,9 +153,9 @@ bool is_disk_file_system(std::string_view t) {
 }
 
 bool is_system_mount_point(std::string_view mp) {
-  if (starts_with_component(mp, "/run/media") && mp != "/run/media") return false;
+  if (platform::is_below(mp, "/run/media")) return false;
   for (std::string_view dir : {"/proc", "/sys", "/dev", "/run"}) {
-    if (starts_with_component(mp, dir)) return true;
+    if (mp == dir || platform::is_below(mp, dir)) return true;
   }
   return false;
 }
@@ -169,7 +166,7 @@ bool is_removable(const MountEntry& entry, const std::string& sys_root) {
     device_dirs.push_back(sys_root + "/dev/block/" + std::to_string(entry.device_number->first) + ":" +
                           std::to_string(entry.device_number->second));
   }
-  if (entry.device.rfind("/dev/", 0) == 0) {
+  if (entry.device.starts_with("/dev/")) {
     std::string name = entry.device.substr(5);
     if (!name.empty() && name.find('/') == std::string::npos && name != "." && name != "..") {
       device_dirs.push_back(sys_root + "/class/block/" + name);

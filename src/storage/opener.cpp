@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "storage/listing.hpp"
+#include "platform/paths.hpp"
 #include "platform/text.hpp"
 
 namespace velmora::storage::opener {
@@ -67,7 +67,7 @@ Status open_path_with_default_app(const std::string& path, const OpenerOptions& 
 std::string reveal_target(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path;
-  auto parent = listing::parent_path_of(path);
+  auto parent = platform::parent_path(path);
   if (!parent) return path;
   return parent->empty() ? "." : *parent;
 }

@@ -104,7 +104,7 @@ ExclusionPlan plan_exclusions(const std::string& target_text, const std::vector<
       plan.below.emplace_back(ex.begin() + static_cast<long>(target.size()), ex.end());
     }
   };
-  for (const char* fixed : kFixedExclusions) consider(fixed);
+  for (std::string_view fixed : kFixedExclusions) consider(fixed);
   for (const auto& u : user) consider(u);
   return plan;
 }
@@ -122,25 +122,6 @@ std::vector<std::vector<std::string>> descend_exclusions(const std::vector<std::
     next.emplace_back(rest.begin() + 1, rest.end());
   }
   return next;
-}
-
-std::string last_component(std::string_view path) {
-  auto parts = path_components(path);
-  if (parts.empty()) return std::string(path);
-  const std::string& last = parts.back();
-  if (last == "/" || last == "." || last == "..") return std::string(path);
-  return last;
-}
-
-std::optional<std::string> parent_text(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  if (path.empty() || path == "/") return std::nullopt;
-  size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return std::string();
-  std::string_view parent = path.substr(0, slash);
-  while (!parent.empty() && parent.back() == '/') parent.remove_suffix(1);
-  if (parent.empty()) return std::string("/");
-  return std::string(parent);
 }
 
 std::string lower_extension(std::string_view name) {

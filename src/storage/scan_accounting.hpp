@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/paths.hpp"
 #include "storage/records_files.hpp"
 #include "storage/records.hpp"
 #include "storage/deep_scan.hpp"
@@ -35,10 +36,10 @@ inline constexpr size_t kTopCount = 100;
 std::vector<std::string> path_components(std::string_view path);
 bool starts_with_components(const std::vector<std::string>& path, const std::vector<std::string>& prefix);
 
-// Left out of every scan, tested in this order; matched by whole components, so /devel and
+// What a scan never enters, tested in this order; matched by whole components, so /devel and
 // .github are scanned.
-inline constexpr const char* kFixedExclusions[] = {"/proc",    "/sys",      "/dev", "/run",           "/tmp",
-                                                   "/var/run", "/var/lock", ".git", ".cache/remix_ide"};
+inline constexpr std::string_view kFixedExclusions[] = {"/proc",    "/sys",      "/dev", "/run",           "/tmp",
+                                                        "/var/run", "/var/lock", ".git", ".cache/remix_ide"};
 
 // The fixed exclusions, then the user's, set against the target: either the target itself lies
 // inside one, or what remains are the component lists below the target that are excluded.
@@ -51,11 +52,6 @@ ExclusionPlan plan_exclusions(const std::string& target_text, const std::vector<
 // The remainders that stay active below child `name`; sets *excluded when one ends there.
 std::vector<std::vector<std::string>> descend_exclusions(const std::vector<std::vector<std::string>>& active,
                                                          std::string_view name, bool* excluded);
-
-// The last component as the records name it: the whole text when there is none ("/").
-std::string last_component(std::string_view path);
-// The parent as a path text: none for "/", "" for a bare relative name.
-std::optional<std::string> parent_text(std::string_view path);
 
 // Lower-cased extension of a file name (text after the last dot, a leading dot alone is not
 // one); empty when there is none or it is not valid UTF-8.
@@ -158,7 +154,7 @@ struct Tally {
   void offer_folder(uint64_t size, uint64_t files_inside, const OrderKey& key, PathOf&& path_of) {
     if (!largest_folders.may_admit(size) || !largest_folders.admits(size, key)) return;
     std::string path = path_of();
-    FolderHit hit{size, key, {path, last_component(path), size, files_inside, 0, {}}};
+    FolderHit hit{size, key, {path, platform::last_component(path), size, files_inside, 0, {}}};
     largest_folders.push(std::move(hit));
   }
 };

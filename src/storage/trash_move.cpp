@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "platform/anchored_path.hpp"
+#include "platform/paths.hpp"
 #include "platform/home.hpp"
 #include "platform/path_gate.hpp"
-#include "storage/walker.hpp"
 #include "platform/text.hpp"
 
 namespace velmora::storage::trash_move {
@@ -77,7 +77,7 @@ platform::anchored::Resolution trash_subdir(const std::string& root, const char*
   platform::anchored::Options opts;
   opts.create_missing = true;
   opts.create_mode = 0700;
-  return platform::anchored::resolve(storage::walker::join_path(storage::walker::join_path(root, sub), "."), opts);
+  return platform::anchored::resolve(platform::join_path(platform::join_path(root, sub), "."), opts);
 }
 
 int open_resolved_dir(const platform::anchored::Resolved& dir) {
@@ -114,11 +114,11 @@ Status move_resolved_to_trash(const platform::anchored::Resolved& object, const 
   if (object.name.empty()) return fail(failed + "the root cannot be trashed");
 
   auto files = trash_subdir(*root, "files");
-  if (!files) return fail(failed + files.failure().refusal(storage::walker::join_path(*root, "files")));
+  if (!files) return fail(failed + files.failure().refusal(platform::join_path(*root, "files")));
   auto info = trash_subdir(*root, "info");
-  if (!info) return fail(failed + info.failure().refusal(storage::walker::join_path(*root, "info")));
-  platform::anchored::UniqueFd files_fd(open_resolved_dir(*files));
-  platform::anchored::UniqueFd info_fd(open_resolved_dir(*info));
+  if (!info) return fail(failed + info.failure().refusal(platform::join_path(*root, "info")));
+  platform::UniqueFd files_fd(open_resolved_dir(*files));
+  platform::UniqueFd info_fd(open_resolved_dir(*info));
   if (!files_fd.valid() || !info_fd.valid()) return fail(failed + std::strerror(errno));
 
   // A rename cannot leave its file system, and copying would act on the path again.

@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/walker.hpp"
+#include "platform/directory.hpp"
+#include "platform/paths.hpp"
 #include "platform/text.hpp"
 
 namespace velmora::storage::tree_removal {
@@ -21,8 +22,6 @@ namespace {
 
 using platform::anchored::Identity;
 using platform::anchored::identity_of;
-
-constexpr size_t kBufferSize = 32 * 1024;
 
 size_t default_open_budget() {
   struct rlimit rl {};
@@ -50,7 +49,7 @@ enum class Mode { remove, measure };
 class TreeWalk {
  public:
   TreeWalk(Mode mode, const TreeRemovalHooks* hooks, const std::string& shown)
-      : mode_(mode), hooks_(hooks), shown_(shown), buf_(new char[kBufferSize]) {
+      : mode_(mode), hooks_(hooks), shown_(shown), buf_(new char[platform::DirReader::kBufferSize]) {
     max_open_ = hooks && hooks->max_open_dirs ? hooks->max_open_dirs : default_open_budget();
   }
   ~TreeWalk() {
@@ -88,8 +87,8 @@ class TreeWalk {
   // The path of `name` below the current level, for messages and hooks only.
   std::string path_of(std::string_view name) const {
     std::string out = shown_;
-    for (size_t i = 1; i < stack_.size(); ++i) out = storage::walker::join_path(out, stack_[i].name);
-    if (!stack_.empty() && !name.empty()) out = storage::walker::join_path(out, name);
+    for (size_t i = 1; i < stack_.size(); ++i) out = platform::join_path(out, stack_[i].name);
+    if (!stack_.empty() && !name.empty()) out = platform::join_path(out, name);
     return out;
   }
 
@@ -118,7 +117,7 @@ class TreeWalk {
   // there instead is removed itself.
   Status enter(int parent, const std::string& name, const struct stat* expected) {
     if (hooks_ && hooks_->before_entering) {
-      hooks_->before_entering(stack_.empty() ? shown_ : storage::walker::join_path(path_of(""), name));
+      hooks_->before_entering(stack_.empty() ? shown_ : platform::join_path(path_of(""), name));
     }
     int fd = open_dir(parent, name.c_str());
     if (fd < 0) {
@@ -159,7 +158,7 @@ class TreeWalk {
   // Reads the current level: files go (or are counted) at once, subdirectories are kept.
   Status read_level() {
     Frame& f = stack_.back();
-    storage::walker::DirReader reader(f.fd, buf_.get(), kBufferSize);
+    platform::DirReader reader(f.fd, buf_.get());
     std::string_view name;
     unsigned char type = DT_UNKNOWN;
     while (reader.next(name, type)) {

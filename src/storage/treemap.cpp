@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/directory.hpp"
+#include "platform/paths.hpp"
 #include "storage/finders.hpp"
 #include "storage/parallel_walk.hpp"
 #include "storage/scan_accounting.hpp"
@@ -35,17 +37,14 @@ std::string_view raw_extension(std::string_view name) {
 std::vector<std::string> visible_entries(const std::string& path) {
   std::vector<std::string> names;
   // A link to a directory is followed.
-  int fd = storage::walker::open_retrying([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return names;
-  std::unique_ptr<char[]> buffer(new char[storage::walker::DirReader::kBufferSize]);
-  storage::walker::DirReader reader(fd, buffer.get());
+  platform::Directory dir(platform::UniqueFd(
+      storage::walker::open_retrying([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); })));
   std::string_view name;
   unsigned char d_type;
-  while (reader.next(name, d_type)) {
+  while (dir.next(name, d_type)) {
     if (name.size() > 1 && name[0] == '.') continue;  // hidden entries are not measured at all
     names.emplace_back(name);
   }
-  close(fd);
   return names;
 }
 
@@ -70,7 +69,7 @@ struct Unmeasured {
 // Sums come later (add_up), once every node has its value.
 void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint32_t max_depth,
                const std::vector<DirId>& listing, tbb::concurrent_vector<Unmeasured>& unmeasured) {
-  node.name = text::lossy_utf8(scan_accounting::last_component(path));
+  node.name = text::lossy_utf8(platform::last_component(path));
   node.path = text::lossy_utf8(path);
 
   struct stat st {};
@@ -78,7 +77,7 @@ void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint3
   if (have_stat && S_ISREG(st.st_mode)) {
     node.value = static_cast<uint64_t>(st.st_size);
     node.is_dir = false;
-    node.category = std::string(scan_accounting::get_file_category(raw_extension(scan_accounting::last_component(path)), false));
+    node.category = std::string(storage::scan_accounting::get_file_category(raw_extension(platform::last_component(path)), false));
     node.file_count = 1;
     return;
   }
@@ -104,7 +103,7 @@ void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint3
   std::vector<DirId> below = listing;
   if (is_dir) below.push_back({st.st_dev, st.st_ino});
   auto make_child = [&](size_t i) {
-    list_node(node.children[i], storage::walker::join_path(path, names[i]), depth + 1, max_depth, below, unmeasured);
+    list_node(node.children[i], platform::join_path(path, names[i]), depth + 1, max_depth, below, unmeasured);
   };
   tbb::parallel_for(size_t{0}, names.size(), make_child);
 }

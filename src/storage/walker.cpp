@@ -6,50 +6,10 @@
 
 #include <cstring>
 
+#include "platform/directory.hpp"
+#include "platform/paths.hpp"
+
 namespace velmora::storage::walker {
-
-namespace {
-
-constexpr size_t kDirBufferSize = 32 * 1024;
-
-}  // namespace
-
-std::string join_path(std::string_view dir, std::string_view name) {
-  std::string out;
-  out.reserve(dir.size() + 1 + name.size());
-  out.append(dir);
-  if (!dir.empty() && dir.back() != '/') out.push_back('/');
-  out.append(name);
-  return out;
-}
-
-int open_dir_nofollow(int dirfd, const char* name) {
-  return openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-bool DirReader::next(std::string_view& name, unsigned char& d_type) {
-  for (;;) {
-    if (pos_ >= len_) {
-      if (eof_) return false;
-      ssize_t n = getdents64(fd_, buf_, size_);
-      if (n <= 0) {
-        eof_ = true;
-        if (n < 0) error_ = errno ? errno : EIO;
-        return false;
-      }
-      len_ = static_cast<size_t>(n);
-      pos_ = 0;
-    }
-    auto* d = reinterpret_cast<struct dirent64*>(buf_ + pos_);
-    pos_ += d->d_reclen;
-    const char* n = d->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    name = std::string_view(n);
-    d_type = d->d_type;
-    ino_ = d->d_ino;
-    return true;
-  }
-}
 
 const struct statx* Entry::stat() const {
   if (!stat_tried_) {
@@ -62,33 +22,28 @@ const struct statx* Entry::stat() const {
 
 std::string Entry::path() const {
   if (depth_ == 0 || !parent_path_) return std::string(name_);
-  return join_path(*parent_path_, name_);
+  return platform::join_path(*parent_path_, name_);
 }
 
 struct Walker::Frame {
-  int fd = -1;
+  platform::UniqueFd fd;
   uint32_t depth = 0;  // of the directory itself
   std::string path;
-  std::unique_ptr<char[]> buf{new char[kDirBufferSize]};
-  size_t pos = 0;
-  size_t len = 0;
-  bool eof = false;
+  std::unique_ptr<char[]> buf{new char[platform::DirReader::kBufferSize]};
+  platform::DirReader reader{-1, nullptr};
+  bool failed = false;  // a read error, reported once as an error entry
 };
 
 Walker::Walker(std::string root, Options options) : root_(std::move(root)), options_(options) {}
 
-Walker::~Walker() {
-  for (auto& f : stack_) {
-    if (f->fd >= 0) close(f->fd);
-  }
-}
+Walker::~Walker() = default;
 
 // Opens the directory that next() returned last and pushes it; false (with entry_ turned into
 // an error entry) when it cannot be opened.
 bool Walker::open_pending_directory() {
   descend_ = false;
   int fd = entry_.depth_ == 0 ? open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                              : open_dir_nofollow(entry_.dir_fd_, entry_.name_.data());
+                              : platform::open_dir_nofollow(entry_.dir_fd_, entry_.name_.data());
   if (fd < 0) {
     entry_.error_ = errno ? errno : EIO;
     entry_.stat_tried_ = false;
@@ -101,11 +56,11 @@ bool Walker::open_pending_directory() {
   } else {
     frame = std::make_unique<Frame>();
   }
-  frame->fd = fd;
+  frame->fd.reset(fd);
   frame->depth = entry_.depth_;
   frame->path = entry_.path();
-  frame->pos = frame->len = 0;
-  frame->eof = false;
+  frame->reader = platform::DirReader(fd, frame->buf.get());
+  frame->failed = false;
   stack_.push_back(std::move(frame));
   return true;
 }
@@ -132,42 +87,31 @@ const Entry* Walker::next() {
     if (descend_ && !open_pending_directory()) return &entry_;
     if (stack_.empty()) return nullptr;
     Frame& top = *stack_.back();
-    if (top.pos >= top.len) {
-      if (top.eof) {
-        close(top.fd);
-        top.fd = -1;
-        spare_.push_back(std::move(stack_.back()));
-        stack_.pop_back();
-        continue;
+    std::string_view name;
+    unsigned char d_type;
+    if (!top.reader.next(name, d_type)) {
+      if (top.reader.error() != 0 && !top.failed) {
+        top.failed = true;
+        entry_ = Entry{};
+        entry_.dir_fd_ = top.fd.get();
+        entry_.name_ = ".";
+        entry_.depth_ = top.depth + 1;
+        entry_.parent_path_ = &top.path;
+        entry_.error_ = top.reader.error();
+        return &entry_;
       }
-      ssize_t n = getdents64(top.fd, top.buf.get(), kDirBufferSize);
-      if (n <= 0) {
-        top.eof = true;
-        if (n < 0) {
-          entry_ = Entry{};
-          entry_.dir_fd_ = top.fd;
-          entry_.name_ = ".";
-          entry_.depth_ = top.depth + 1;
-          entry_.parent_path_ = &top.path;
-          entry_.error_ = errno ? errno : EIO;
-          return &entry_;
-        }
-        continue;
-      }
-      top.len = static_cast<size_t>(n);
-      top.pos = 0;
+      top.fd.reset();
+      spare_.push_back(std::move(stack_.back()));
+      stack_.pop_back();
+      continue;
     }
-    auto* d = reinterpret_cast<struct dirent64*>(top.buf.get() + top.pos);
-    top.pos += d->d_reclen;
-    const char* name = d->d_name;
-    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
 
     entry_ = Entry{};
-    entry_.dir_fd_ = top.fd;
-    entry_.name_ = std::string_view(name);
+    entry_.dir_fd_ = top.fd.get();
+    entry_.name_ = name;
     entry_.depth_ = top.depth + 1;
     entry_.parent_path_ = &top.path;
-    switch (d->d_type) {
+    switch (d_type) {
       case DT_REG: entry_.type_ = Type::regular; break;
       case DT_DIR: entry_.type_ = Type::directory; break;
       case DT_LNK: entry_.type_ = Type::symlink; break;

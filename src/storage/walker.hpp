@@ -70,39 +70,6 @@ inline OrderKey child_key(const OrderKey& parent, uint32_t index) {
   return k;
 }
 
-// Joins a name onto a directory path the way the walk builds entry paths: no slash is doubled
-// when the directory path already ends in one ("/" + "a" = "/a").
-std::string join_path(std::string_view dir, std::string_view name);
-
-// Opens a directory below `dirfd` for reading without following a link at `name`.
-int open_dir_nofollow(int dirfd, const char* name);
-
-// Reads the entries of one open directory with getdents64, in the order the file system returns
-// them, "." and ".." left out. The buffer is the caller's, so a thread can reuse one.
-class DirReader {
- public:
-  static constexpr size_t kBufferSize = 32 * 1024;
-  DirReader(int fd, char* buffer, size_t size = kBufferSize) : fd_(fd), buf_(buffer), size_(size) {}
-
-  // False at the end, or on a read error (error() is then the errno). `name` is NUL-terminated
-  // and valid until the next call; `d_type` is the DT_* value (DT_UNKNOWN: stat to learn it).
-  bool next(std::string_view& name, unsigned char& d_type);
-  int error() const { return error_; }
-  // The inode number the directory gives for the last entry (for a mount point, the inode
-  // under it, not the mounted root's).
-  uint64_t ino() const { return ino_; }
-
- private:
-  int fd_;
-  char* buf_;
-  size_t size_;
-  size_t pos_ = 0;
-  size_t len_ = 0;
-  int error_ = 0;
-  bool eof_ = false;
-  uint64_t ino_ = 0;
-};
-
 class Entry {
  public:
   // The directory holding the entry; for the root it is AT_FDCWD and name() is the root path.

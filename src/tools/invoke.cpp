@@ -4,7 +4,6 @@
 // (exit 1); events emitted meanwhile go to stderr as {"event": name, "payload": ...} lines.
 #include <glib.h>
 #include <oneapi/tbb/global_control.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <iostream>
@@ -12,28 +11,17 @@
 
 #include "app/command_registry.hpp"
 #include "core/runtime.hpp"
+#include "platform/fd.hpp"
 #include "platform/json.hpp"
 
 using namespace velmora;
-
-namespace {
-
-void raise_open_file_limit() {
-  struct rlimit rl {};
-  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
-    rl.rlim_cur = rl.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &rl);
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: velmora-invoke COMMAND ['{\"json\":\"args\"}']\n");
     return 2;
   }
-  raise_open_file_limit();
+  platform::raise_open_file_limit();
   // Lets the end of main wait for the data-parallel pool's threads (see below).
   oneapi::tbb::task_scheduler_handle pool_handle{oneapi::tbb::attach{}};
   std::string name = argv[1];

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -10,6 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/directory.hpp"
+#include "platform/fd.hpp"
+#include "platform/paths.hpp"
 #include "platform/text.hpp"
 #include "storage/parallel_walk.hpp"
 #include "storage/scan_accounting.hpp"
@@ -45,7 +47,7 @@ Result<StorageScanResult> scan_sequential(const std::string& target, const ScanO
                                           Clock::time_point start) {
   const uint32_t max_depth = options.max_depth.value_or(storage::deep_scan::kDefaultScanDepth);
   std::vector<std::vector<std::string>> exclusions;
-  for (const char* fixed : kFixedExclusions) exclusions.push_back(path_components(fixed));
+  for (std::string_view fixed : kFixedExclusions) exclusions.push_back(path_components(fixed));
   for (const auto& user : options.excluded_paths) exclusions.push_back(path_components(user));
 
   struct Folder {
@@ -92,10 +94,10 @@ Result<StorageScanResult> scan_sequential(const std::string& target, const ScanO
         if (!st) break;
         const uint64_t size = st->stx_size;
         const std::string path = e->path();
-        const std::string name = e->depth() == 0 ? last_component(path) : std::string(e->name());
+        const std::string name = e->depth() == 0 ? platform::last_component(path) : std::string(e->name());
         std::string_view category = tally.account_file(name, size);
         if (size >= kLargeFileBytes) tally.offer_file(size, sequence_key(order), name, category, *st, [&] { return path; });
-        std::optional<std::string> parent = e->depth() == 0 ? parent_text(path) : e->parent_path();
+        std::optional<std::string> parent = e->depth() == 0 ? platform::parent_prefix(path) : e->parent_path();
         if (parent) {
           Folder& f = folder(*parent, order);
           f.bytes += size;
@@ -130,17 +132,14 @@ std::string_view raw_extension(std::string_view name) {
 std::vector<std::string> visible_entries(const std::string& path) {
   std::vector<std::string> names;
   // A link to a directory is followed.
-  int fd = storage::walker::open_retrying([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return names;
-  std::unique_ptr<char[]> buffer(new char[storage::walker::DirReader::kBufferSize]);
-  storage::walker::DirReader reader(fd, buffer.get());
+  platform::Directory dir(platform::UniqueFd(
+      storage::walker::open_retrying([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); })));
   std::string_view name;
   unsigned char d_type;
-  while (reader.next(name, d_type)) {
+  while (dir.next(name, d_type)) {
     if (name.size() > 1 && name[0] == '.') continue;  // hidden entries are not measured at all
     names.emplace_back(name);
   }
-  close(fd);
   return names;
 }
 
@@ -153,7 +152,7 @@ struct DirId {
 // being listed above it is a zero-valued node.
 void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint32_t max_depth,
                const std::vector<DirId>& listing) {
-  node.name = text::lossy_utf8(last_component(path));
+  node.name = text::lossy_utf8(platform::last_component(path));
   node.path = text::lossy_utf8(path);
 
   struct stat st {};
@@ -161,7 +160,7 @@ void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint3
   if (have_stat && S_ISREG(st.st_mode)) {
     node.value = static_cast<uint64_t>(st.st_size);
     node.is_dir = false;
-    node.category = std::string(get_file_category(raw_extension(last_component(path)), false));
+    node.category = std::string(get_file_category(raw_extension(platform::last_component(path)), false));
     node.file_count = 1;
     return;
   }
@@ -186,7 +185,7 @@ void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint3
   std::vector<DirId> below = listing;
   if (is_dir) below.push_back({st.st_dev, st.st_ino});
   for (size_t i = 0; i < names.size(); ++i) {
-    list_node(node.children[i], storage::walker::join_path(path, names[i]), depth + 1, max_depth, below);
+    list_node(node.children[i], platform::join_path(path, names[i]), depth + 1, max_depth, below);
   }
 }
 

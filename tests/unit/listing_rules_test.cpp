@@ -6,30 +6,6 @@
 using namespace velmora::storage::listing;
 using velmora::storage::FileItem;
 
-TEST(ParentPath, Rules) {
-  struct Case {
-    const char* path;
-    std::optional<std::string> parent;
-  };
-  const Case cases[] = {
-      {"/", std::nullopt},
-      {"//", std::nullopt},
-      {"", std::nullopt},
-      {"/home", "/"},
-      {"/home/", "/"},
-      {"/home/user/docs", "/home/user"},
-      {"/home//user/./docs/", "/home/user"},
-      {"docs", ""},
-      {"docs/a", "docs"},
-      {"a/b/", "a"},
-      {"./docs", "."},
-      {".", ""},
-      {"..", ""},
-      {"/..", "/"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(parent_path_of(c.path), c.parent) << c.path;
-}
-
 TEST(Extension, Rules) {
   struct Case {
     std::string name;

@@ -65,15 +65,7 @@ TEST(ScanExclusions, WholeComponentsOnly) {
   }
 }
 
-TEST(ScanNames, LastComponentParentAndExtension) {
-  const std::vector<std::pair<std::string, std::string>> last = {
-      {"/", "/"}, {"/a/b", "b"}, {"/a/b/", "b"}, {"a", "a"}, {".", "."}, {"/a/..", "/a/.."}};
-  for (const auto& [path, name] : last) EXPECT_EQ(last_component(path), name) << path;
-
-  const std::vector<std::pair<std::string, std::optional<std::string>>> parents = {
-      {"/", std::nullopt}, {"/a", "/"}, {"/a/b.txt", "/a"}, {"/a/b/", "/a"}, {"b.txt", ""}, {"x//y", "x"}};
-  for (const auto& [path, parent] : parents) EXPECT_EQ(parent_text(path), parent) << path;
-
+TEST(ScanNames, Extension) {
   const std::vector<std::pair<std::string, std::string>> extensions = {
       {"Photo.JPG", "jpg"}, {"archive.tar.gz", "gz"}, {"Makefile", ""},   {".bashrc", ""},
       {"a.", ""},           {"x.\xFF", ""},           {"R\xC3\x89.\xC3\x89PUB", "\xC3\xA9pub"}};
