@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/states.hpp"
-#include "storage/records_files.hpp"
 #include "storage/records.hpp"
 #include "platform/result.hpp"
 

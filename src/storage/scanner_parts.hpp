@@ -14,7 +14,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "storage/records_files.hpp"
 #include "storage/records.hpp"
 #include "storage/scanner.hpp"
 #include "storage/walker.hpp"

@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "health/records.hpp"
-#include "health/records_drives.hpp"
 #include "maintenance/records.hpp"
-#include "maintenance/records_applications.hpp"
-#include "maintenance/records_autostart.hpp"
 #include "monitoring/records.hpp"
 #include "platform/json.hpp"
 #include "storage/records.hpp"
