@@ -18,9 +18,9 @@
 // ordered Json instead, and leaves out from_json, which no record needs.
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <type_traits>
 
@@ -38,6 +38,11 @@ template <class T>
 inline constexpr bool is_text_map = false;
 template <class V, class C, class A>
 inline constexpr bool is_text_map<std::map<std::string, V, C, A>> = true;
+template <class T>
+concept list = requires(const T& v) {
+  std::begin(v);
+  std::end(v);
+};
 }  // namespace record_json_detail
 
 template <class T>
@@ -68,7 +73,7 @@ Json wire_json(const T& value) {
     Json out = Json::object();
     for (const auto& [key, item] : value) out[text::lossy_utf8(key)] = wire_json(item);
     return out;
-  } else if constexpr (std::ranges::range<T>) {
+  } else if constexpr (list<T>) {
     Json out = Json::array();
     for (const auto& item : value) out.push_back(wire_json(item));
     return out;
@@ -89,11 +94,12 @@ Json to_json(const T& value) {
 
 }  // namespace velmora::platform
 
-#define VELMORA_RECORD_FIELD(field) velmora_json[#field] = ::velmora::platform::wire_json(velmora_record.field);
+#define VELMORA_RECORD_FIELD(field) \
+  velmora_json[#field] = ::velmora::platform::wire_json(velmora_record.field);
 
 // Defines `void to_json(Json&, const Type&)`; the record's header declares it.
 #define VELMORA_RECORD_JSON(Type, ...)                                           \
-  void to_json(::velmora::Json& velmora_json, const Type& velmora_record) {       \
+  void to_json(::velmora::Json& velmora_json, const Type& velmora_record) {      \
     velmora_json = ::velmora::Json::object();                                    \
     NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(VELMORA_RECORD_FIELD, __VA_ARGS__)) \
   }
