@@ -15,7 +15,7 @@
 #include "storage/listing.hpp"
 #include "storage/mounts.hpp"
 #include "storage/opener.hpp"
-#include "storage/records_files.hpp"
+#include "storage/records.hpp"
 #include "storage/scanner.hpp"
 #include "storage/tree_removal.hpp"
 

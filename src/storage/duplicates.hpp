@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/records_files.hpp"
+#include "storage/records.hpp"
 #include "platform/result.hpp"
 
 namespace velmora::storage::hashing {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "storage/scanner_state.hpp"
-#include "storage/records_files.hpp"
 #include "storage/records.hpp"
 #include "platform/result.hpp"
 

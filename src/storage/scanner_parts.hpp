@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/paths.hpp"
-#include "storage/records_files.hpp"
 #include "storage/records.hpp"
 #include "storage/scanner.hpp"
 #include "storage/walker.hpp"

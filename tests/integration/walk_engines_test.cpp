@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "storage/scanner_state.hpp"
-#include "storage/records_files.hpp"
+#include "storage/records.hpp"
 #include "storage/duplicates.hpp"
 #include "storage/finders.hpp"
 #include "storage/scanner.hpp"

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "storage/records_files.hpp"
 #include "storage/records.hpp"
 #include "storage/filesystem.hpp"
 #include "platform/json.hpp"
