@@ -1,15 +1,13 @@
 import { defineConfig } from 'vite';
+import { fileURLToPath } from 'node:url';
 import { fixedOutputCheck } from './build-support/fixed-output.js';
-
-// Host modules live in public/ and are loaded at run time by absolute URL;
-// they must never be bundled.
-const HOST_MODULES = /^\/assets\/(core-DhEqZVGG|event-CNdo2oXa)\.js$/;
+import { HOST_MODULES, hostModules } from './build-support/host-modules.js';
 
 export default defineConfig({
   base: '/',
   publicDir: 'public',
   esbuild: { jsx: 'automatic' },
-  plugins: [fixedOutputCheck()],
+  plugins: [hostModules(fileURLToPath(new URL('./host-modules', import.meta.url))), fixedOutputCheck()],
   build: {
     outDir: '../dist',
     emptyOutDir: true,
@@ -19,7 +17,8 @@ export default defineConfig({
     sourcemap: false,
     assetsInlineLimit: 0,
     rollupOptions: {
-      external: (id) => HOST_MODULES.test(id),
+      // The host's modules are loaded at run time by absolute URL: never bundled.
+      external: (id) => HOST_MODULES.some((module) => module.url === id),
       output: {
         inlineDynamicImports: true,
         entryFileNames: 'assets/index-D-RGeboO.js',

@@ -66,7 +66,11 @@ async function answerTable(page, table) {
     window.__table = {
       set: (cmd, value) => { answers[cmd] = value; },
       count: (cmd) => (waiting[cmd] ?? []).length,
-      settle: (cmd, index, value) => waiting[cmd][index].resolve(copy(value)),
+      // Answers a held call and waits until the page has handled the answer.
+      settle: (cmd, index, value) => {
+        waiting[cmd][index].resolve(copy(value));
+        return window.__fakeHost.settled();
+      },
     };
     host.invoke = (cmd, args) => {
       const rule = answers[cmd];
@@ -177,7 +181,6 @@ test('large files: selection, a stale answer ignored, trash with a warning', asy
   await page.evaluate((rows) => window.__table.settle('get_large_files', 1, rows), [big('disk.img', 4096), big('movie.mkv', 1500)]);
   await page.getByText('disk.img', { exact: true }).waitFor();
   await page.evaluate((rows) => window.__table.settle('get_large_files', 0, rows), [big('old-answer.iso', 200)]);
-  await page.waitForTimeout(200);
   assert.equal(await page.getByText('old-answer.iso', { exact: true }).count(), 0);
   assert.equal(await page.getByText('movie.mkv', { exact: true }).count(), 1);
 
@@ -308,7 +311,6 @@ test('duplicates: a slow older scan answered after a newer one is ignored', asyn
   await page.evaluate((groups) => window.__table.settle('find_duplicates', 1, groups), newer);
   await page.getByText('Found 1 duplicate groups').waitFor();
   await page.evaluate((groups) => window.__table.settle('find_duplicates', 0, groups), GROUPS);
-  await page.waitForTimeout(200);
   assert.equal(await page.getByText('Found 1 duplicate groups').count(), 1);
   assert.equal(await page.getByText('Duplicate Group #2').count(), 0);
   assert.deepEqual(await checkedPaths(page), ['/home/alice/b.bin']);

@@ -5,50 +5,31 @@ import { OUT_DIR, headerSubtitle, headerTitle, useBrowser } from './support/harn
 
 const rig = useBrowser();
 
-const VIEWS = [
-  ['overview', 'Overview', 'System Overview', 'Storage state & machine performance'],
-  ['storage', 'Storage & Analysis', 'Storage Analyzer', 'Deep filesystem inspection & category distribution'],
-  ['treemap', 'Storage & Analysis', 'Interactive Disk Treemap', 'Visual hierarchical space explorer'],
-  ['explorer', 'Storage & Analysis', 'File Explorer', 'Integrated disk browser & inspector'],
-  ['large-files', 'Storage & Analysis', 'Large File Finder', 'Identify high-capacity videos, archives & disk images'],
-  ['large-folders', 'Storage & Analysis', 'Large Folder Finder', 'Analyze heaviest directory structures'],
-  ['duplicates', 'Storage & Analysis', 'Duplicate File Finder', 'Cryptographic SHA256 duplicate detection'],
-  ['applications', 'Applications & Cleanup', 'Application Manager', 'Manage native, Flatpak & Snap applications'],
-  ['leftovers', 'Applications & Cleanup', 'Application Leftovers', 'Identify orphaned cache and configuration remnants'],
-  ['cache', 'Applications & Cleanup', 'Cache Analyzer', 'Safe cache inspection with risk classification'],
-  ['downloads', 'Applications & Cleanup', 'Downloads Analyzer', 'Organize and clean your Downloads directory'],
-  ['trash', 'Applications & Cleanup', 'Trash Manager', 'FreeDesktop trash management & item restoration'],
-  ['cleanup', 'Applications & Cleanup', 'Cleanup Center', 'Unified safe space reclamation hub'],
-  ['cpu', 'Performance', 'CPU & Processor Monitor', 'Real-time multi-core load & frequencies'],
-  ['memory', 'Performance', 'Memory (RAM) Monitor', 'Physical memory, cached buffers & swap analysis'],
-  ['network', 'Performance', 'Network Activity', 'Real-time bandwidth usage & interface statistics'],
-  ['processes', 'Performance', 'Process Task Manager', 'Task management & resource inspection'],
-  ['startup', 'System', 'Startup Applications', 'Manage desktop autostart programs'],
-  ['hardware', 'System', 'Hardware Information', 'Processor, graphics, memory & battery specifications'],
-  ['health', 'System', 'Storage Drive Health', 'SMART telemetry & drive status diagnostics'],
-  ['system-info', 'System', 'System Information', 'Operating system & environment details'],
-  ['history', 'Preferences', 'Audit History', 'Local log of previous scans and cleanups'],
-  ['settings', 'Preferences', 'Preferences & Settings', 'Configure appearance, exclusions & privacy rules'],
-];
-
 describe('shell with the built-in samples', () => {
-  test('six groups, 23 items in order, each showing its title and subtitle', async () => {
+  // Which view has which title is the view table's, checked against it in the shell's unit test; here
+  // the built page must show every sidebar item's own header and mark the item chosen.
+  test('six groups of 23 items, each showing its own title and subtitle', async () => {
     const { page, context, errors, blocked } = await rig.open();
     const groups = await page.$$eval('.sidebar-group', (gs) =>
       gs.map((g) => [g.querySelector('.sidebar-group-title').textContent,
         [...g.querySelectorAll('.sidebar-item')].map((b) => b.dataset.view)]));
-    const expected = [];
-    for (const [id, group] of VIEWS) {
-      if (!expected.length || expected[expected.length - 1][0] !== group) expected.push([group, []]);
-      expected[expected.length - 1][1].push(id);
-    }
-    assert.deepEqual(groups, expected);
-    for (const [id, , title, subtitle] of VIEWS) {
+    assert.deepEqual(groups.map(([name]) => name),
+      ['Overview', 'Storage & Analysis', 'Applications & Cleanup', 'Performance', 'System', 'Preferences']);
+    const ids = groups.flatMap(([, items]) => items);
+    assert.equal(new Set(ids).size, 23);
+    const headers = [];
+    for (const id of ids) {
       await page.click(`.sidebar-item[data-view="${id}"]`);
-      assert.equal(await headerTitle(page), title, id);
-      assert.equal(await headerSubtitle(page), subtitle, id);
       assert.equal(await page.getAttribute('.sidebar-item.active', 'data-view'), id);
+      assert.equal(await page.locator('.sidebar-item.active').count(), 1, id);
+      headers.push([await headerTitle(page), await headerSubtitle(page)]);
     }
+    for (const [title, subtitle] of headers) assert.ok(title && subtitle, `${title} / ${subtitle}`);
+    assert.equal(new Set(headers.map(([title]) => title)).size, ids.length);
+    assert.equal(new Set(headers.map(([, subtitle]) => subtitle)).size, ids.length);
+    assert.deepEqual(headers[ids.indexOf('overview')], ['System Overview', 'Storage state & machine performance']);
+    assert.deepEqual(headers[ids.indexOf('health')], ['Storage Drive Health', 'SMART telemetry & drive status diagnostics']);
+    assert.deepEqual(headers.at(-1), ['Preferences & Settings', 'Configure appearance, exclusions & privacy rules']);
     const footer = await page.textContent('.sidebar-footer');
     for (const part of ['Root Storage', '60%', '1.2 TB / 2 TB']) assert.ok(footer.includes(part), footer);
     assert.deepEqual(errors, []);

@@ -95,8 +95,15 @@ async function holdCommands(page, names) {
       });
     };
     window.__heldCount = (cmd) => (waiting[cmd] ?? []).length;
-    window.__answerHeld = (cmd, value) => waiting[cmd].shift().resolve(value);
-    window.__failHeld = (cmd, text) => waiting[cmd].shift().reject(text);
+    // Both wait until the page has handled the answer.
+    window.__answerHeld = (cmd, value) => {
+      waiting[cmd].shift().resolve(value);
+      return window.__fakeHost.settled();
+    };
+    window.__failHeld = (cmd, text) => {
+      waiting[cmd].shift().reject(text);
+      return window.__fakeHost.settled();
+    };
   }, names);
 }
 
@@ -216,6 +223,7 @@ test('pause and resume change the view only after their commands answer', async 
   await page.evaluate(() => window.__failHeld('pause_storage_scan', 'bridge closed'));
   await warned;
   assert.equal(await page.getByText('Scan Paused').count(), 0);
+  assert.equal(await page.getByRole('button', { name: 'Pause' }).count(), 1);
   assert.deepEqual(errors, []);
 });
 

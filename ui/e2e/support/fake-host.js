@@ -49,9 +49,28 @@
     },
   };
 
+  // Resolves once the page has handled what it was just given (an event, an answer): the page takes
+  // both through callbacks and promise reactions, which all run before the next task; a render they
+  // ask for is posted as a message (React's scheduler), so a message posted from that next task
+  // arrives after the render. A check that something did not happen waits for this first.
+  function settled() {
+    return new Promise((done) => setTimeout(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        done();
+      };
+      channel.port2.postMessage(null);
+    }));
+  }
+
   window.__fakeHost = {
     calls,
     listenerCount: (name) => (listeners.get(name)?.size ?? 0),
-    emit: (name, payload) => window.__VELMORA_IPC__.dispatch(name, JSON.stringify(payload)),
+    emit: (name, payload) => {
+      window.__VELMORA_IPC__.dispatch(name, JSON.stringify(payload));
+      return settled();
+    },
+    settled,
   };
 })(__FIXTURES__);

@@ -1,6 +1,7 @@
 // The only way the page reaches the back end: named commands and two events.
-// Inside the window the host injects its globals and serves two modules at
-// fixed paths; in a plain browser the built-in samples answer instead.
+// Views call the commands through ./commands.js, one function each. Inside the
+// window the host injects its globals and serves two modules at fixed paths
+// (ui/host-modules); in a plain browser the built-in samples answer instead.
 import { mockInvoke } from './mock.js';
 
 const CORE_MODULE = '/assets/core-DhEqZVGG.js';

@@ -92,9 +92,11 @@ describe('mockInvoke', () => {
     },
   );
 
-  it('gives seven samples with the documented totals', async () => {
+  it('answers what the shell and the overview ask for on start, with the documented totals', async () => {
     vi.spyOn(console, 'log').mockImplementation(() => {});
-    expect(MOCKED_COMMANDS).toHaveLength(7);
+    expect(MOCKED_COMMANDS).toEqual(expect.arrayContaining([
+      'get_storage_overview', 'get_system_info', 'get_hardware_info', 'get_cpu_usage', 'get_memory_usage', 'get_network_stats',
+    ]));
     const overview = await mockInvoke('get_storage_overview');
     expect(overview.total_space).toBe(2 * 1024 ** 4);
     expect(overview.usage_percentage).toBe(60);

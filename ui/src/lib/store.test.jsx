@@ -103,9 +103,10 @@ describe('setAppState', () => {
       const { appState } = useAppStore();
       return <div>tab:{appState.activeTab}</div>;
     }
-    render(<Probe />);
+    const { container } = render(<Probe />);
+    expect(container.textContent).toBe('tab:overview');
     act(() => setAppState({ activeTab: 'cache' }));
-    expect(screen.getByText('tab:cache')).toBeTruthy();
+    expect(container.textContent).toBe('tab:cache');
   });
 });
 

@@ -2,9 +2,9 @@
 // time: a second press of the confirm button while the first is under way
 // sends nothing.
 import { useCallback, useRef } from 'react';
-import { invokeCommand } from './bridge.js';
+import { executeCleanup } from './commands.js';
 import { showToast } from './store.js';
-import { errorText } from './latestRequest.js';
+import { errorText } from './errorText.js';
 
 // Every cleanup of the list views goes to the trash.
 export function cleanupRequest(paths) {
@@ -18,7 +18,7 @@ export function useTrashCleanup() {
   return useCallback((paths, onAnswer, failurePrefix) => {
     if (paths.length === 0 || busy.current) return;
     busy.current = true;
-    invokeCommand('execute_cleanup', cleanupRequest(paths))
+    executeCleanup(cleanupRequest(paths))
       .then(onAnswer)
       .catch((error) => showToast(`${failurePrefix}${errorText(error)}`, 'danger'))
       .finally(() => {

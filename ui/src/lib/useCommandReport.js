@@ -1,39 +1,37 @@
 // A view's one-shot report: loaded on mount and on demand, with a loading
 // flag. A failure shows `failurePrefix` and the rejection as a danger toast and
 // keeps what was shown before; answers that arrive after the view was left,
-// or after a newer request, are dropped.
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { invokeCommand } from './bridge.js';
+// or after a newer request, are dropped. `fetchReport` is one of the
+// argument-less functions of ./commands.js.
+import { useCallback, useEffect, useState } from 'react';
 import { showToast } from './store.js';
+import { useLatestRequest, useMounted } from './useLatestRequest.js';
 
-export function useCommandReport(command, failurePrefix, shape) {
+export function useCommandReport(fetchReport, failurePrefix, shape) {
   const [data, setData] = useState(null);
   const [loading, setLoading] = useState(true);
-  const live = useRef({ mounted: true, issued: 0 });
+  const begin = useLatestRequest();
+  const isMounted = useMounted();
 
   const load = useCallback(() => {
-    const s = live.current;
-    const seq = ++s.issued;
+    const { isCurrent } = begin();
     setLoading(true);
-    return invokeCommand(command, {})
+    return fetchReport()
       .then((answer) => {
-        if (s.mounted && seq === s.issued) setData(shape(answer));
+        if (isCurrent()) setData(shape(answer));
       })
       .catch((error) => {
-        if (s.mounted) showToast(`${failurePrefix}${error}`, 'danger');
+        // Any failure while the view is open is worth telling, even a
+        // superseded one.
+        if (isMounted()) showToast(`${failurePrefix}${error}`, 'danger');
       })
       .finally(() => {
-        if (s.mounted && seq === s.issued) setLoading(false);
+        if (isCurrent()) setLoading(false);
       });
-  }, [command, failurePrefix, shape]);
+  }, [begin, isMounted, fetchReport, failurePrefix, shape]);
 
   useEffect(() => {
-    const s = live.current;
-    s.mounted = true;
     load();
-    return () => {
-      s.mounted = false;
-    };
   }, [load]);
 
   return { data, loading, load };

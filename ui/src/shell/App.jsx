@@ -2,13 +2,13 @@ import { useCallback, useEffect, useState } from 'react';
 import Sidebar from './Sidebar.jsx';
 import Header from './Header.jsx';
 import ToastStack from './ToastStack.jsx';
-import { headerFor } from './viewTable.js';
+import { headerFor, viewComponentFor } from './viewTable.js';
 import { useKeyboardShortcuts } from './useKeyboardShortcuts.js';
-import { viewComponentFor } from '../views/index.js';
 import QuickSearch from '../widgets/QuickSearch.jsx';
 import ExportReportDialog from '../widgets/ExportReportDialog.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
-import { invokeCommand, listenToEvent } from '../lib/bridge.js';
+import { listenToEvent } from '../lib/bridge.js';
+import { getHardwareInfo, getStorageOverview, getSystemInfo } from '../lib/commands.js';
 import { recordHistory, setAppState, showToast, useAppStore } from '../lib/store.js';
 import { asNumber, asRecord } from '../lib/shape.js';
 
@@ -20,13 +20,13 @@ export default function App() {
 
   // An answer that is not a record counts as none.
   const fetchStorageOverview = useCallback(() => {
-    invokeCommand('get_storage_overview', {})
+    getStorageOverview()
       .then((answer) => setStorageOverview(asRecord(answer)))
       .catch((error) => console.warn('Storage overview fetch failed:', error));
   }, []);
 
   const fetchSystemData = useCallback(() => {
-    Promise.all([invokeCommand('get_system_info', {}), invokeCommand('get_hardware_info', {})])
+    Promise.all([getSystemInfo(), getHardwareInfo()])
       .then(([sys, hw]) => {
         setSystemInfo(asRecord(sys));
         setHardwareInfo(asRecord(hw));

@@ -45,6 +45,10 @@ async function mountApp() {
 }
 
 const header = () => screen.getByRole('banner');
+// The header's title and subtitle as shown; a missing subtitle reads null.
+const headerTexts = () => [
+  header().querySelector('.header-title').textContent, header().querySelector('.header-subtitle')?.textContent ?? null,
+];
 
 beforeEach(() => {
   localStorage.clear();
@@ -79,8 +83,7 @@ describe('sidebar and header', () => {
       const { container } = await mountApp();
       fireEvent.click(container.querySelector(`[data-view="${id}"]`));
       expect(getAppState().activeTab).toBe(id);
-      expect(within(header()).getByText(title)).toBeTruthy();
-      expect(within(header()).getByText(subtitle)).toBeTruthy();
+      expect(headerTexts()).toEqual([title, subtitle]);
       expect(container.querySelector('.sidebar-item.active').textContent).toContain(label);
     },
   );
@@ -110,7 +113,7 @@ describe('events', () => {
   ])('navigate-to %j shows %s', async (payload, title, highlighted) => {
     const { container } = await mountApp();
     act(() => listeners['navigate-to']({ event: 'navigate-to', id: 1, payload }));
-    expect(within(header()).getByText(title)).toBeTruthy();
+    expect(headerTexts()[0]).toBe(title);
     const active = container.querySelector('.sidebar-item.active');
     expect(active ? active.dataset.view : null).toBe(highlighted);
     if (!highlighted) expect(container.querySelector('.header-subtitle')).toBeNull();
@@ -131,7 +134,7 @@ describe('events', () => {
       progress_percent: null, phase: 'Scanning', is_complete: false };
     act(() => listeners['scan-progress']({ payload: running }));
     expect(getAppState().scanProgress).toEqual(running);
-    expect(within(header()).getByText('Analyzing')).toBeTruthy();
+    expect(header().querySelector('.analyzing-pill').textContent).toBe('Analyzing');
     expect(screen.getByTitle('Rescan').disabled).toBe(true);
     act(() => listeners['scan-progress']({ payload: { ...running, progress_percent: 100, is_complete: true } }));
     expect(getAppState().isScanning).toBe(false);
@@ -208,7 +211,8 @@ describe('keyboard shortcuts', () => {
   it('Ctrl+K toggles the quick search and Escape closes the shell dialogs', async () => {
     await mountApp();
     fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
-    expect(screen.getByRole('dialog', { name: 'Quick Search' })).toBeTruthy();
+    expect(getAppState().isSearchOpen).toBe(true);
+    expect(within(screen.getByRole('dialog', { name: 'Quick Search' })).getAllByRole('option')).toHaveLength(VIEW_TABLE.length);
     fireEvent.keyDown(window, { key: 'K', metaKey: true });
     expect(getAppState().isSearchOpen).toBe(false);
     act(() => setAppState({ isSearchOpen: true, isExportOpen: true, confirmModal: { title: 'Sure?' } }));
@@ -220,7 +224,8 @@ describe('keyboard shortcuts', () => {
   it('Ctrl+comma opens the settings', async () => {
     await mountApp();
     fireEvent.keyDown(window, { key: ',', ctrlKey: true });
-    expect(within(header()).getByText('Preferences & Settings')).toBeTruthy();
+    expect(headerTexts()).toEqual(['Preferences & Settings', 'Configure appearance, exclusions & privacy rules']);
+    expect(getAppState().activeTab).toBe('settings');
   });
 
   it('Ctrl+R refreshes during a scan without reloading', async () => {
@@ -235,7 +240,7 @@ describe('keyboard shortcuts', () => {
     expect(invokeCommand.mock.calls.map((c) => c[0]).sort()).toEqual(
       ['get_hardware_info', 'get_storage_overview', 'get_system_info'],
     );
-    expect(screen.getByText('Refreshed system overview')).toBeTruthy();
+    expect(screen.getAllByRole('status').map((t) => t.textContent)).toEqual(['Refreshed system overview']);
   });
 });
 
@@ -253,7 +258,8 @@ describe('theme and history', () => {
     localStorage.setItem(HISTORY_KEY, '{"not": "a list"');
     resetAppState();
     const { container } = await mountApp();
-    expect(container.querySelector('.app-container')).not.toBeNull();
+    expect(container.querySelectorAll('.app-container .sidebar-item')).toHaveLength(VIEW_TABLE.length);
+    expect(headerTexts()).toEqual(['System Overview', 'Storage state & machine performance']);
     expect(getAppState().history).toEqual([]);
   });
 });

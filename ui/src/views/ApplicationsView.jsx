@@ -1,12 +1,14 @@
 // The installed applications: desktop entries, Flatpaks and Snaps.
 import { useCallback, useEffect, useState } from 'react';
-import { invokeCommand } from '../lib/bridge.js';
+import { getInstalledApplications } from '../lib/commands.js';
 import { setAppState } from '../lib/store.js';
 import { asList, asRecord, asText } from '../lib/shape.js';
 import Icon from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import RevealButton from '../widgets/RevealButton.jsx';
-import { useLatestLoad } from './cleanupShared.jsx';
+import { useLatestLoad } from '../lib/useLatestRequest.js';
+// The table and head styles shared with the cleanup views come first.
+import './cleanupShared.css';
 import './ApplicationsView.css';
 
 export const TYPE_FILTERS = [
@@ -100,7 +102,7 @@ export default function ApplicationsView() {
 
   const load = useCallback(() => {
     run(
-      () => invokeCommand('get_installed_applications', {}),
+      () => getInstalledApplications(),
       (answer) => setApps(asList(answer).map(asRecord).filter(Boolean)),
       'Failed to scan applications: ',
     );

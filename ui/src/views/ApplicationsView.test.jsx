@@ -1,5 +1,6 @@
 import { describe, it, expect, vi, beforeEach } from 'vitest';
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { emptyStates } from '../test/shown.js';
 
 // Shared machines can be slow; waiting longer never makes a test pass wrongly.
 configure({ asyncUtilTimeout: 5000 });
@@ -86,8 +87,8 @@ describe('ApplicationsView', () => {
     fireEvent.change(screen.getByPlaceholderText('Search applications...'), { target: { value: 'editor' } });
     expect(document.querySelector('.apps-count').textContent).toBe('Showing 1 of 5 installed applications');
     fireEvent.change(screen.getByPlaceholderText('Search applications...'), { target: { value: 'nothing here' } });
-    expect(screen.getByText('No Applications Match')).toBeTruthy();
-    expect(screen.getByText('Try changing your search query or filter selection.')).toBeTruthy();
+    expect(emptyStates()).toEqual([['No Applications Match', 'Try changing your search query or filter selection.']]);
+    expect(document.querySelectorAll('tbody .apps-name')).toHaveLength(0);
   });
 
   it('reveals the desktop file only for rows that have one; a failure shows the text alone', async () => {
@@ -114,7 +115,9 @@ describe('ApplicationsView', () => {
     let finish;
     answer({ get_installed_applications: () => new Promise((ok) => { finish = ok; }) });
     render(<ApplicationsView />);
-    expect(screen.getByText('Scanning installed desktop packages, Flatpaks, and Snaps...')).toBeTruthy();
+    expect([...document.querySelectorAll('tbody tr')].map((row) => row.textContent)).toEqual([
+      'Scanning installed desktop packages, Flatpaks, and Snaps...',
+    ]);
     expect(screen.getByRole('button', { name: 'Refresh' }).disabled).toBe(true);
     finish(APPS);
     await screen.findByText('Gedit');
@@ -122,6 +125,8 @@ describe('ApplicationsView', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Refresh' }));
     await waitFor(() =>
       expect(toasts()).toEqual([['Failed to scan applications: Application scanning failed: boom', 'danger']]));
-    expect(screen.getByText('Gedit')).toBeTruthy();
+    expect([...document.querySelectorAll('tbody .apps-name')].map((n) => n.textContent)).toEqual([
+      'Gedit', 'Notes', 'Painter', 'Terminal', 'Snapper',
+    ]);
   });
 });

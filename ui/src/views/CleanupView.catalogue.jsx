@@ -1,7 +1,7 @@
 // The cleanup catalogue as the cache analyzer and the cleanup center show it:
 // one component, two sets of words.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { invokeCommand } from '../lib/bridge.js';
+import { scanCleanupCandidates } from '../lib/commands.js';
 import { formatBytes } from '../lib/format.js';
 import { asRecord, asText } from '../lib/shape.js';
 import Icon from '../widgets/Icon.jsx';
@@ -11,6 +11,7 @@ import StatusBadge from '../widgets/StatusBadge.jsx';
 import { useTrashCleanup } from '../lib/trashCleanup.js';
 import {
   GroupCheckbox,
+  ListHead,
   LoadingCard,
   catalogueCategories,
   categoryItems,
@@ -22,8 +23,8 @@ import {
   sumBytes,
   toggleGroup,
   toggleKey,
-  useLatestLoad,
 } from './cleanupShared.jsx';
+import { useLatestLoad } from '../lib/useLatestRequest.js';
 import './CleanupView.css';
 
 function CategoryCard({ category, selection, onToggleCategory, onToggleItem }) {
@@ -105,27 +106,26 @@ function CenterHead({ catalogue, selectedSize, loading, canClean, onSelectSafe, 
 
 function CacheHead({ catalogue, selectedSize, loading, canClean, onRescan, onClean }) {
   return (
-    <div className="card cv-head">
-      <div>
-        <div className="cv-head-title">System &amp; Application Cache Overview</div>
-        <div className="cv-head-line">
+    <ListHead
+      title="System & Application Cache Overview"
+      summary={
+        <>
           {'Total reclaimable: '}
           {asText(catalogue?.total_reclaimable_readable) || '0 B'}
           {' • Safe to remove without review: '}
           <span className="cv-success">{asText(catalogue?.safe_reclaimable_readable) || '0 B'}</span>
-        </div>
-      </div>
-      <div className="cv-head-actions">
-        <button type="button" className="btn btn-secondary btn-sm" disabled={loading} onClick={onRescan}>
-          <Icon name="refresh" size={13} />
-          Rescan Caches
-        </button>
-        <button type="button" className="btn btn-primary btn-sm" disabled={!canClean} onClick={onClean}>
-          <Icon name="cache" size={13} />
-          {`Clean Selected (${selectedSize})`}
-        </button>
-      </div>
-    </div>
+        </>
+      }
+    >
+      <button type="button" className="btn btn-secondary btn-sm" disabled={loading} onClick={onRescan}>
+        <Icon name="refresh" size={13} />
+        Rescan Caches
+      </button>
+      <button type="button" className="btn btn-primary btn-sm" disabled={!canClean} onClick={onClean}>
+        <Icon name="cache" size={13} />
+        {`Clean Selected (${selectedSize})`}
+      </button>
+    </ListHead>
   );
 }
 
@@ -143,7 +143,7 @@ export default function CleanupCatalogue({ words, hub = false }) {
   // both the list and the choice as they were.
   const load = useCallback(() => {
     run(
-      () => invokeCommand('scan_cleanup_candidates', {}),
+      () => scanCleanupCandidates(),
       (answer) => {
         const result = asRecord(answer);
         setCatalogue(result);

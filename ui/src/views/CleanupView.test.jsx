@@ -1,5 +1,6 @@
 import { describe, it, expect, vi, beforeEach } from 'vitest';
 import { configure, act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { confirmation, emptyStates } from '../test/shown.js';
 
 // Shared machines can be slow; waiting longer never makes a test pass wrongly.
 configure({ asyncUtilTimeout: 5000 });
@@ -138,7 +139,7 @@ describe.each(VIEWS)('$name', (v) => {
     fireEvent.click(itemBox('old_dl_big.iso'));
     fireEvent.click(screen.getByRole('button', { name: v.cleanText }));
     const dialog = screen.getByRole('dialog', { name: v.confirmTitle });
-    expect(within(dialog).getByText(v.message(3, '25.4 KB'))).toBeTruthy();
+    expect(confirmation(dialog).message).toBe(v.message(3, '25.4 KB'));
     expect([...dialog.querySelectorAll('.confirm-item')].map((e) => e.textContent)).toEqual(['thumb_item', 'old_dl_big.iso', 'tmp_tmp.abc']);
     expect(dialog.querySelector('.danger-banner')).toBeNull();
     expect(within(dialog).getByRole('button', { name: v.confirmText }).className).toContain('btn-primary');
@@ -167,7 +168,7 @@ describe.each(VIEWS)('$name', (v) => {
     fireEvent.click(screen.getByRole('button', { name: v.cleanText }));
     fireEvent.click(screen.getByRole('button', { name: v.confirmText }));
     await waitFor(() => expect(toasts()).toEqual([[v.cleanupFailure, 'danger']]));
-    expect(screen.getByRole('dialog')).toBeTruthy();
+    expect(confirmation(screen.getByRole('dialog', { name: v.confirmTitle })).items).toHaveLength(SAFE_IDS.length);
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     fireEvent.click(itemBox('tmp_tmp.abc'));
     fireEvent.click(itemBox('thumb_item'));
@@ -182,11 +183,11 @@ describe.each(VIEWS)('$name', (v) => {
     let finish;
     answer({ scan_cleanup_candidates: () => new Promise((ok) => { finish = ok; }) });
     render(<v.View />);
-    expect(screen.getByText(v.loading)).toBeTruthy();
+    expect(screen.getByRole('status').textContent).toBe(v.loading);
     expect(screen.getByRole('button', { name: v.rescan }).disabled).toBe(true);
     await act(async () => finish([]));
-    expect(screen.getByText(v.empty[0])).toBeTruthy();
-    expect(screen.getByText(v.empty[1])).toBeTruthy();
+    expect(screen.queryByRole('status')).toBeNull();
+    expect(emptyStates()).toEqual([v.empty]);
     expect(screen.getByRole('button', { name: v.cleanText }).disabled).toBe(true);
     expect(screen.getByRole('button', { name: v.cleanText }).textContent).toContain('(0 B)');
   });

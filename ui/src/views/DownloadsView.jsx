@@ -1,7 +1,7 @@
 // The user's Downloads folder, one level deep, with filters; chosen entries go
 // to the trash.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { invokeCommand } from '../lib/bridge.js';
+import { listDirectory } from '../lib/commands.js';
 import { formatBytes, formatDate } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import Icon from '../widgets/Icon.jsx';
@@ -10,7 +10,8 @@ import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import RevealButton from '../widgets/RevealButton.jsx';
 import { allSelected, toggleGroup, toggleKey } from '../lib/selection.js';
 import { useTrashCleanup } from '../lib/trashCleanup.js';
-import { GroupCheckbox, reportCleanup, sumBytes, useLatestLoad } from './cleanupShared.jsx';
+import { useLatestLoad } from '../lib/useLatestRequest.js';
+import { GroupCheckbox, ListHead, reportCleanup, sumBytes } from './cleanupShared.jsx';
 import './DownloadsView.css';
 
 export const LARGE_BYTES = 104857600; // 100 MiB
@@ -85,10 +86,10 @@ export default function DownloadsView() {
     setSelection(new Set());
     run(
       () =>
-        invokeCommand('list_directory', { path: null }).then((homeListing) => {
+        listDirectory(null).then((homeListing) => {
           const home = asText(asRecord(homeListing)?.current_path);
           if (!home) return null;
-          return invokeCommand('list_directory', { path: downloadsFolder(home) });
+          return listDirectory(downloadsFolder(home));
         }),
       (listing) => setEntries(asList(asRecord(listing)?.items).map(asRecord).filter(Boolean)),
       'Failed to scan Downloads: ',
@@ -163,31 +164,25 @@ export default function DownloadsView() {
 
   return (
     <div className="cv-view">
-      <div className="card cv-head">
-        <div>
-          <div className="cv-head-title">Downloads Folder Analysis</div>
-          <div className="cv-head-line">
+      <ListHead
+        title="Downloads Folder Analysis"
+        summary={
+          <>
             {'Total Downloads: '}
             {totalSize}
             {` (${entries.length} items)`}
-          </div>
-        </div>
-        <div className="cv-head-actions">
-          <button type="button" className="btn btn-secondary" disabled={loading} onClick={load}>
-            <Icon name="refresh" size={14} />
-            Rescan Downloads
-          </button>
-          <button
-            type="button"
-            className="btn btn-danger"
-            disabled={chosen.length === 0}
-            onClick={() => setConfirmOpen(true)}
-          >
-            <Icon name="trash" size={14} />
-            {`Trash Selected (${chosenSize})`}
-          </button>
-        </div>
-      </div>
+          </>
+        }
+      >
+        <button type="button" className="btn btn-secondary" disabled={loading} onClick={load}>
+          <Icon name="refresh" size={14} />
+          Rescan Downloads
+        </button>
+        <button type="button" className="btn btn-danger" disabled={chosen.length === 0} onClick={() => setConfirmOpen(true)}>
+          <Icon name="trash" size={14} />
+          {`Trash Selected (${chosenSize})`}
+        </button>
+      </ListHead>
       <div className="cv-toolbar">
         {FILTERS.map((f) => (
           <button

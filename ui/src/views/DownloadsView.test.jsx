@@ -1,5 +1,6 @@
 import { describe, it, expect, vi, beforeEach } from 'vitest';
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { confirmation, emptyStates } from '../test/shown.js';
 
 // Shared machines can be slow; waiting longer never makes a test pass wrongly.
 configure({ asyncUtilTimeout: 5000 });
@@ -48,6 +49,8 @@ const listing = (items = ENTRIES) => (args) => {
 const toasts = () => getAppState().notifications.map((n) => [n.message, n.type]);
 const calls = (cmd) => invokeCommand.mock.calls.filter((c) => c[0] === cmd);
 const shownNames = () => [...document.querySelectorAll('tbody .dl-name')].map((c) => c.textContent);
+const sortHeadings = () => [...document.querySelectorAll('th.cv-sortable')].map((th) => th.textContent);
+const bodyRows = () => [...document.querySelectorAll('tbody tr')].map((row) => row.textContent);
 const headerBox = () => screen.getByRole('checkbox', { name: 'Select all shown downloads' });
 const rowBox = (name) => screen.getByRole('checkbox', { name: `Select ${name}` });
 const filter = (label) => fireEvent.click(screen.getByRole('button', { name: label }));
@@ -99,7 +102,7 @@ describe('DownloadsView', () => {
     expect(document.querySelector('.cv-head').textContent).toContain('Total Downloads: 206 MB (6 items)');
     // Largest first by default; "↓" marks the sort key.
     expect(shownNames()).toEqual(['exact.iso', 'almost.mkv', 'undated.zip', 'paper.pdf', 'song.mp3', 'movies']);
-    expect(screen.getByText('Size ↓')).toBeTruthy();
+    expect(sortHeadings().filter((h) => h.endsWith('↓'))).toEqual(['Size ↓']);
     const cells = within(screen.getByText('paper.pdf').closest('tr')).getAllByRole('cell').map((c) => c.textContent);
     expect(cells.slice(1, 5)).toEqual(['paper.pdf', 'Documents', '2 MB', formatDate(NOW - 31 * DAY)]);
   });
@@ -107,7 +110,7 @@ describe('DownloadsView', () => {
   it('sorts by date newest first; pressing Size again keeps the largest first', async () => {
     await mount();
     fireEvent.click(screen.getByText('Date'));
-    expect(screen.getByText('Date ↓')).toBeTruthy();
+    expect(sortHeadings().filter((h) => h.endsWith('↓'))).toEqual(['Date ↓']);
     expect(shownNames()).toEqual(['almost.mkv', 'movies', 'song.mp3', 'paper.pdf', 'exact.iso', 'undated.zip']);
     fireEvent.click(screen.getByText('Size'));
     fireEvent.click(screen.getByText('Size ↓'));
@@ -163,7 +166,7 @@ describe('DownloadsView', () => {
     fireEvent.click(rowBox('song.mp3'));
     fireEvent.click(screen.getByRole('button', { name: 'Trash Selected (6 MB)' }));
     const dialog = screen.getByRole('dialog', { name: 'Move Selected Downloads to Trash' });
-    expect(within(dialog).getByText('Are you sure you want to move 3 downloaded file(s) totaling 6 MB to the Trash?')).toBeTruthy();
+    expect(confirmation(dialog).message).toBe('Are you sure you want to move 3 downloaded file(s) totaling 6 MB to the Trash?');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Move to Trash' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(calls('execute_cleanup')[0][1]).toEqual({
@@ -192,7 +195,9 @@ describe('DownloadsView', () => {
     fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Move to Trash' }));
     await waitFor(() => expect(toasts()).toContainEqual(['Cleanup failed: worker died', 'danger']));
     expect(toasts()).toContainEqual(['Failed to reveal directory: nope', 'danger']);
-    expect(screen.getByRole('dialog')).toBeTruthy();
+    expect(confirmation(screen.getByRole('dialog', { name: 'Move Selected Downloads to Trash' })).message).toContain(
+      'move 1 downloaded file(s)',
+    );
   });
 
   it('a missing Downloads folder: toast and the empty state of the current filter', async () => {
@@ -205,8 +210,8 @@ describe('DownloadsView', () => {
     render(<DownloadsView />);
     await waitFor(() =>
       expect(toasts()).toEqual([["Failed to scan Downloads: Directory '/home/nobody/Downloads' does not exist", 'danger']]));
-    expect(screen.getByText('No Items in this Category')).toBeTruthy();
-    expect(screen.getByText('No downloaded files found matching this filter.')).toBeTruthy();
+    expect(emptyStates()).toEqual([['No Items in this Category', 'No downloaded files found matching this filter.']]);
+    expect(shownNames()).toEqual([]);
   });
 
   it('a failed rescan keeps the list; the loading row shows meanwhile', async () => {
@@ -214,10 +219,11 @@ describe('DownloadsView', () => {
     let fail;
     answer({ list_directory: () => new Promise((_, no) => { fail = no; }) });
     fireEvent.click(screen.getByRole('button', { name: 'Rescan Downloads' }));
-    expect(screen.getByText('Analyzing Downloads folder...')).toBeTruthy();
+    expect(bodyRows()).toEqual(['Analyzing Downloads folder...']);
     expect(screen.getByRole('button', { name: 'Rescan Downloads' }).disabled).toBe(true);
     fail('Permission denied or read error: EACCES');
     await screen.findByText('exact.iso');
+    expect(shownNames()).toEqual(['exact.iso', 'almost.mkv', 'undated.zip', 'paper.pdf', 'song.mp3', 'movies']);
     expect(toasts()).toEqual([['Failed to scan Downloads: Permission denied or read error: EACCES', 'danger']]);
   });
 });

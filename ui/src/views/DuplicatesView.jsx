@@ -3,11 +3,11 @@ import Icon from '../widgets/Icon.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import RevealButton from '../widgets/RevealButton.jsx';
-import { invokeCommand } from '../lib/bridge.js';
+import { findDuplicates } from '../lib/commands.js';
 import { recordHistory, showToast } from '../lib/store.js';
 import { formatBytes, formatDate } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
-import { useLatestLoad } from '../lib/latestRequest.js';
+import { useLatestLoad } from '../lib/useLatestRequest.js';
 import { cleanupWarning, readCleanupAnswer } from '../lib/cleanupAnswer.js';
 import { toggleKey } from '../lib/selection.js';
 import { useTrashCleanup } from '../lib/trashCleanup.js';
@@ -51,7 +51,7 @@ export default function DuplicatesView() {
     (kib) => {
       setSelection(new Set());
       run(
-        () => invokeCommand('find_duplicates', { targetPath: TARGET, minSizeBytes: kib * KiB }),
+        () => findDuplicates({ targetPath: TARGET, minSizeBytes: kib * KiB }),
         (answer) => {
           const found = asList(answer).filter((group) => asRecord(group) !== null);
           setGroups(found);

@@ -5,6 +5,7 @@ import { PRESETS, groupsLosingEveryCopy, preselect, selectedBytes } from './Dupl
 import { invokeCommand } from '../lib/bridge.js';
 import { getAppState, resetAppState } from '../lib/store.js';
 import { createFakeBridge } from '../test/fakeBridge.js';
+import { confirmation, emptyStates } from '../test/shown.js';
 
 vi.mock('../lib/bridge.js', () => ({ invokeCommand: vi.fn() }));
 
@@ -68,6 +69,10 @@ describe('DuplicatesView', () => {
   const box = (path) => screen.getByRole('checkbox', { name: `Select ${path}` });
   const checked = () => screen.getAllByRole('checkbox').filter((b) => b.checked).map((b) => b.getAttribute('aria-label').slice(7)).sort();
   const summary = () => document.querySelector('.dup-summary-line').textContent;
+  const summaryTitle = () => document.querySelector('.dup-summary-title').textContent;
+  // Each drawn group's head as read: title, copies and size, reclaimable.
+  const groupHeads = () =>
+    [...document.querySelectorAll('.dup-group-head')].map((head) => [...head.children].map((part) => part.textContent));
 
   it('scans /home from 10 KiB with no filter lit and preselects all but the originals', async () => {
     render(<DuplicatesView />);
@@ -77,10 +82,12 @@ describe('DuplicatesView', () => {
       expect(screen.getByRole('button', { name: label }).className).toContain('btn-secondary');
     }
     expect(checked()).toEqual(['/home/u/x/a2', '/home/u/y/a3', '/home/u/z/b2']);
-    expect(screen.getByText('Found 2 duplicate groups')).toBeTruthy();
+    expect(summaryTitle()).toBe('Found 2 duplicate groups');
     expect(summary()).toBe('Total reclaimable: 50 KB • Selected: 50 KB (3 files)');
-    expect(screen.getByText('(3 copies of 20 KB)')).toBeTruthy();
-    expect(screen.getByText('Reclaimable: 40 KB')).toBeTruthy();
+    expect(groupHeads()).toEqual([
+      ['Duplicate Group #1', '(3 copies of 20 KB)', 'Reclaimable: 40 KB'],
+      ['Duplicate Group #2', '(2 copies of 10 KB)', 'Reclaimable: 10 KB'],
+    ]);
     expect(screen.getAllByText('Original / First')).toHaveLength(2);
     expect(box('/home/u/x/a2').closest('.dup-file').className).toContain('dup-file-selected');
   });
@@ -114,12 +121,15 @@ describe('DuplicatesView', () => {
   it('an empty answer shows the info toast and the empty state, without a summary', async () => {
     bridge.on('find_duplicates', []);
     render(<DuplicatesView />);
-    expect(await screen.findByText('No Duplicate Files Detected')).toBeTruthy();
+    await screen.findByText('No Duplicate Files Detected');
+    expect(emptyStates().map(([title]) => title)).toEqual(['No Duplicate Files Detected']);
     expect(toasts()).toEqual([['info', 'No duplicate files found in selected directory']]);
     expect(document.querySelector('.dup-summary')).toBeNull();
     bridge.on('find_duplicates', GROUPS);
     fireEvent.click(screen.getByRole('button', { name: 'Run Duplicate Scan' }));
-    expect(await screen.findByText('Duplicate Group #1')).toBeTruthy();
+    await screen.findByText('Duplicate Group #1');
+    expect(groupHeads().map(([title]) => title)).toEqual(['Duplicate Group #1', 'Duplicate Group #2']);
+    expect(emptyStates()).toEqual([]);
   });
 
   it('a refused scan keeps the groups and empties the selection', async () => {
@@ -128,7 +138,7 @@ describe('DuplicatesView', () => {
     bridge.fail('find_duplicates', 'Directory does not exist: /home');
     fireEvent.click(screen.getByRole('button', { name: 'Scan for Duplicates' }));
     await waitFor(() => expect(toasts()).toEqual([['danger', 'Duplicate detection failed: Directory does not exist: /home']]));
-    expect(screen.getByText('Duplicate Group #2')).toBeTruthy();
+    expect(groupHeads().map(([title]) => title)).toEqual(['Duplicate Group #1', 'Duplicate Group #2']);
     expect(checked()).toEqual([]);
     expect(screen.getByRole('button', { name: /^Trash Selected/ }).disabled).toBe(true);
   });
@@ -136,12 +146,13 @@ describe('DuplicatesView', () => {
   it('a slower older scan answered after a newer one is ignored', async () => {
     bridge.hold('find_duplicates');
     render(<DuplicatesView />);
-    expect(screen.getByText('Analyzing file sizes and computing SHA256 checksums...')).toBeTruthy();
+    expect(document.querySelector('.dup-loading').textContent).toBe('Analyzing file sizes and computing SHA256 checksums...');
     fireEvent.click(screen.getByRole('button', { name: '> 1 MB' }));
     const [older, newer] = bridge.waiting('find_duplicates');
     await act(async () => newer.resolve([group(2097152, [dup('/big/1', 2097152, 1, true), dup('/big/2', 2097152, 1)])]));
     await act(async () => older.resolve(GROUPS));
-    expect(screen.getByText('Found 1 duplicate groups')).toBeTruthy();
+    expect(summaryTitle()).toBe('Found 1 duplicate groups');
+    expect(groupHeads()).toEqual([['Duplicate Group #1', '(2 copies of 2 MB)', 'Reclaimable: 2 MB']]);
     expect(checked()).toEqual(['/big/2']);
     expect(toasts()).toEqual([]);
   });
@@ -171,12 +182,11 @@ describe('DuplicatesView', () => {
     await screen.findByText('Duplicate Group #2');
     fireEvent.click(screen.getByRole('button', { name: 'Trash Selected (50 KB)' }));
     const dialog = screen.getByRole('dialog', { name: 'Move Duplicates to Trash' });
-    expect(
-      within(dialog).getByText(
-        'Are you sure you want to move 3 duplicate file(s) totaling 50 KB to the system Trash? Original versions will remain intact.',
-      ),
-    ).toBeTruthy();
-    expect(within(dialog).getByText('/home/u/z/b2')).toBeTruthy();
+    expect(confirmation(dialog)).toEqual({
+      title: 'Move Duplicates to Trash',
+      message: 'Are you sure you want to move 3 duplicate file(s) totaling 50 KB to the system Trash? Original versions will remain intact.',
+      items: ['/home/u/x/a2', '/home/u/y/a3', '/home/u/z/b2'],
+    });
     expect(within(dialog).queryByRole('alert')).toBeNull();
     fireEvent.click(within(dialog).getByRole('button', { name: 'Move to Trash' }));
     await waitFor(() => expect(toasts()).toEqual(expected));
@@ -210,7 +220,8 @@ describe('DuplicatesView', () => {
     fireEvent.click(screen.getByRole('button', { name: /^Trash Selected/ }));
     fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Move to Trash' }));
     await waitFor(() => expect(toasts()).toEqual([['danger', 'Failed to clean duplicates: Cleanup execution failed: boom']]));
-    expect(screen.getByRole('dialog')).toBeTruthy();
+    expect(screen.getByRole('dialog', { name: 'Move Duplicates to Trash' }).querySelector('.confirm-message').textContent)
+      .toContain('Are you sure you want to move 3 duplicate file(s)');
     expect(getAppState().history).toEqual([]);
   });
 
@@ -248,7 +259,7 @@ describe('DuplicatesView with 3,000 groups', () => {
       </div>,
     );
     await screen.findByText('Duplicate Group #1');
-    expect(screen.getByText('Found 3000 duplicate groups')).toBeTruthy();
+    expect(document.querySelector('.dup-summary-title').textContent).toBe('Found 3000 duplicate groups');
     expect(document.querySelectorAll('.dup-group').length).toBeLessThan(60);
     expect(screen.queryByText(`Duplicate Group #${COUNT}`)).toBeNull();
     // Every second copy is chosen after the scan, drawn or not.
@@ -272,6 +283,8 @@ describe('DuplicatesView with 3,000 groups', () => {
 
     fireEvent.click(screen.getByRole('button', { name: /Trash Selected/ }));
     const dialog = screen.getByRole('dialog', { name: 'Move Duplicates to Trash' });
-    expect(within(dialog).getByText('Every copy of 1 group is selected: none of its files will remain outside the Trash.')).toBeTruthy();
+    expect(within(dialog).getByRole('alert').textContent).toBe(
+      'Every copy of 1 group is selected: none of its files will remain outside the Trash.',
+    );
   });
 });

@@ -2,11 +2,12 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import { SpacerRow } from '../widgets/VirtualRows.jsx';
-import { invokeCommand } from '../lib/bridge.js';
+import { deleteFileSafely, listDirectory, openFile, revealPath } from '../lib/commands.js';
 import { showToast } from '../lib/store.js';
 import { formatBytes, formatDate } from '../lib/format.js';
 import { asList, asRecord, asText } from '../lib/shape.js';
-import { errorText, useLatestLoad } from '../lib/latestRequest.js';
+import { useLatestLoad } from '../lib/useLatestRequest.js';
+import { errorText } from '../lib/errorText.js';
 import { useVirtualRows } from '../lib/virtualRows.js';
 import { breadcrumbs, nextSort, visibleEntries } from './ExplorerView.sort.js';
 import './ExplorerView.css';
@@ -43,7 +44,7 @@ export default function ExplorerView() {
   const load = useCallback(
     (path) => {
       run(
-        () => invokeCommand('list_directory', { path }),
+        () => listDirectory(path),
         (answer) => {
           const record = asRecord(answer);
           setListing(record);
@@ -76,13 +77,13 @@ export default function ExplorerView() {
       load(item.path);
       return;
     }
-    invokeCommand('open_file', { path: item.path }).catch((error) =>
+    openFile(item.path).catch((error) =>
       showToast(`Could not open item: ${errorText(error)}`, 'danger'),
     );
   };
 
   const reveal = (item) => {
-    invokeCommand('reveal_path', { path: item.path }).catch((error) =>
+    revealPath(item.path).catch((error) =>
       showToast(`Could not reveal path: ${errorText(error)}`, 'danger'),
     );
   };
@@ -97,7 +98,7 @@ export default function ExplorerView() {
   const confirmRemoval = () => {
     if (!pending || removing.current) return;
     removing.current = true;
-    invokeCommand('delete_file_safely', { path: pending.path, permanent: false })
+    deleteFileSafely({ path: pending.path, permanent: false })
       .then(() => {
         showToast('Item moved to Trash', 'success');
         setPending(null);

@@ -5,6 +5,7 @@ import { breadcrumbs, nextSort, visibleEntries } from './ExplorerView.sort.js';
 import { invokeCommand } from '../lib/bridge.js';
 import { getAppState, resetAppState } from '../lib/store.js';
 import { createFakeBridge } from '../test/fakeBridge.js';
+import { confirmation } from '../test/shown.js';
 
 vi.mock('../lib/bridge.js', () => ({ invokeCommand: vi.fn() }));
 
@@ -78,13 +79,15 @@ describe('ExplorerView', () => {
   const rowNames = () =>
     screen.getAllByRole('row').slice(1).map((row) => within(row).getAllByRole('cell')[0].textContent);
   const pathBox = () => screen.getByRole('textbox', { name: 'Path' });
+  // The sortable column headings as shown, the arrow marking the sorted one.
+  const sortButtons = () => [...document.querySelectorAll('.fx-sort')].map((b) => b.textContent);
 
   it('lists /home on mount, largest first with folders first', async () => {
     render(<ExplorerView />);
     await screen.findByText('zeta.iso');
     expect(bridge.argsOf('list_directory')).toEqual([{ path: '/home' }]);
     expect(rowNames()).toEqual(['docs', 'Music', 'zeta.iso', 'Beta.png', 'alpha.txt']);
-    expect(screen.getByRole('button', { name: 'Size ↓' })).toBeTruthy();
+    expect(sortButtons()).toEqual(['Name', 'Size ↓', 'Modified']);
     const alpha = screen.getByText('alpha.txt').closest('tr');
     expect(within(alpha).getAllByRole('cell').map((c) => c.textContent).slice(1, 4)).toEqual(['Documents', '100 B', '—']);
     const docs = screen.getByText('docs').closest('tr');
@@ -95,12 +98,11 @@ describe('ExplorerView', () => {
     render(<ExplorerView />);
     await screen.findByText('zeta.iso');
     fireEvent.click(screen.getByRole('button', { name: 'Size ↓' }));
-    expect(screen.getByRole('button', { name: 'Size ↑' })).toBeTruthy();
+    expect(sortButtons()).toEqual(['Name', 'Size ↑', 'Modified']);
     fireEvent.click(screen.getByRole('button', { name: 'Name' }));
-    expect(screen.getByRole('button', { name: 'Name ↑' })).toBeTruthy();
-    expect(screen.getByRole('button', { name: 'Size' })).toBeTruthy();
+    expect(sortButtons()).toEqual(['Name ↑', 'Size', 'Modified']);
     fireEvent.click(screen.getByRole('button', { name: 'Name ↑' }));
-    expect(screen.getByRole('button', { name: 'Name ↓' })).toBeTruthy();
+    expect(sortButtons()).toEqual(['Name ↓', 'Size', 'Modified']);
     expect(rowNames()).toEqual(['Music', 'docs', 'zeta.iso', 'Beta.png', 'alpha.txt']);
     fireEvent.click(screen.getByRole('button', { name: 'Modified' }));
     expect(rowNames()).toEqual(['docs', 'Music', 'Beta.png', 'zeta.iso', 'alpha.txt']);
@@ -112,7 +114,7 @@ describe('ExplorerView', () => {
     fireEvent.change(screen.getByPlaceholderText('Filter items...'), { target: { value: 'ALPHA' } });
     expect(rowNames()).toEqual(['alpha.txt']);
     fireEvent.change(screen.getByPlaceholderText('Filter items...'), { target: { value: 'qqq' } });
-    expect(screen.getByText('This folder is empty.')).toBeTruthy();
+    expect(rowNames()).toEqual(['This folder is empty.']);
   });
 
   it('at "/" the parent button is disabled; elsewhere it lists the parent', async () => {
@@ -152,13 +154,14 @@ describe('ExplorerView', () => {
     fireEvent.keyDown(pathBox(), { key: 'Enter' });
     await waitFor(() => expect(toasts()).toEqual([['danger', "Error reading directory: Directory '/nope' does not exist"]]));
     expect(pathBox().value).toBe('/nope');
-    expect(screen.getByText('zeta.iso')).toBeTruthy();
+    expect(rowNames()).toEqual(['docs', 'Music', 'zeta.iso', 'Beta.png', 'alpha.txt']);
   });
 
   it('an answer that is not a listing shows an empty folder', async () => {
     bridge.on('list_directory', []);
     render(<ExplorerView />);
-    expect(await screen.findByText('This folder is empty.')).toBeTruthy();
+    await screen.findByText('This folder is empty.');
+    expect(rowNames()).toEqual(['This folder is empty.']);
     expect(screen.getByRole('button', { name: '↑ Parent' }).disabled).toBe(true);
   });
 
@@ -171,12 +174,12 @@ describe('ExplorerView', () => {
     fireEvent.change(pathBox(), { target: { value: '/newer' } });
     fireEvent.keyDown(pathBox(), { key: 'Enter' });
     const [first, second] = bridge.waiting('list_directory');
-    expect(screen.getByText('Loading directory contents...')).toBeTruthy();
+    expect(rowNames()).toEqual(['Loading directory contents...']);
     await act(async () => second.resolve(listing('/newer', [item('new.txt', false, 1, 1)])));
-    expect(screen.getByText('new.txt')).toBeTruthy();
+    expect(rowNames()).toEqual(['new.txt']);
     await act(async () => settle(first));
     expect(pathBox().value).toBe('/newer');
-    expect(screen.getByText('new.txt')).toBeTruthy();
+    expect(rowNames()).toEqual(['new.txt']);
     expect(screen.queryByText('zeta.iso')).toBeNull();
     expect(toasts()).toEqual([]);
   });
@@ -187,7 +190,7 @@ describe('ExplorerView', () => {
     fireEvent.keyDown(pathBox(), { key: 'Enter' });
     const [first] = bridge.waiting('list_directory');
     await act(async () => first.resolve(listing('/home')));
-    expect(screen.getByText('Loading directory contents...')).toBeTruthy();
+    expect(rowNames()).toEqual(['Loading directory contents...']);
     expect(screen.getByRole('button', { name: 'Refresh' }).disabled).toBe(true);
   });
 
@@ -222,8 +225,9 @@ describe('ExplorerView', () => {
     const row = (await screen.findByText('zeta.iso')).closest('tr');
     fireEvent.click(within(row).getByTitle('Move to Trash'));
     const dialog = screen.getByRole('dialog', { name: 'Move Item to Trash' });
-    expect(within(dialog).getByText('Are you sure you want to move to Trash this item?')).toBeTruthy();
-    expect(within(dialog).getByText('/home/u/zeta.iso')).toBeTruthy();
+    expect(confirmation(dialog)).toEqual({
+      title: 'Move Item to Trash', message: 'Are you sure you want to move to Trash this item?', items: ['/home/u/zeta.iso'],
+    });
     expect(within(dialog).queryByText(/permanently delete/)).toBeNull();
     fireEvent.click(within(dialog).getByRole('button', { name: 'Cancel' }));
     expect(screen.queryByRole('dialog')).toBeNull();

@@ -1,7 +1,9 @@
 import Icon from '../widgets/Icon.jsx';
+import ReportHead from './ReportHead.jsx';
 import StatusBadge from '../widgets/StatusBadge.jsx';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import { useCommandReport } from '../lib/useCommandReport.js';
+import { getHardwareInfo } from '../lib/commands.js';
 import './SystemInfoView.css';
 
 export const NO_BATTERY = 'No battery detected (Desktop Workstation / AC powered)';
@@ -66,7 +68,7 @@ function Panel({ icon, title, children }) {
 }
 
 export default function HardwareView() {
-  const { data, loading, load } = useCommandReport('get_hardware_info', 'Failed to load hardware specs: ', asRecord);
+  const { data, loading, load } = useCommandReport(getHardwareInfo, 'Failed to load hardware specs: ', asRecord);
   const report = data ?? {};
   const ram = asRecord(report.ram) ?? {};
   const gpus = asList(report.gpu).map(asRecord).filter(Boolean);
@@ -74,19 +76,10 @@ export default function HardwareView() {
   const bios = asText(report.bios_version);
   return (
     <div className="sys-view">
-      <div className="card sys-head">
-        <div>
-          <div className="sys-title">Hardware Specifications &amp; Diagnostics</div>
-          <div className="sys-description">
-            System model: <b className="sys-strong">{asText(report.system_model) || 'Standard Linux PC'}</b>
-            {bios && ` (BIOS ${bios})`}
-          </div>
-        </div>
-        <button type="button" className="btn btn-secondary btn-sm" disabled={loading} onClick={load}>
-          <Icon name="refresh" size={13} />
-          Refresh
-        </button>
-      </div>
+      <ReportHead title="Hardware Specifications & Diagnostics" loading={loading} onRefresh={load}>
+        System model: <b className="sys-strong">{asText(report.system_model) || 'Standard Linux PC'}</b>
+        {bios && ` (BIOS ${bios})`}
+      </ReportHead>
       <div className="hw-grid">
         <Panel icon="cpu" title="Processor (CPU)">
           <Facts rows={processorRows(report.cpu)} />

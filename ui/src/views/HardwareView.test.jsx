@@ -39,6 +39,9 @@ const facts = (title) =>
     f.children[0].textContent,
     f.children[1].textContent,
   ]);
+// A panel's body below its heading, line by line.
+const panelLines = (title) =>
+  [...screen.getByText(title).closest('.hw-card').querySelectorAll('.sys-muted, .sys-strong')].map((l) => l.textContent);
 const head = () => document.querySelector('.sys-head .sys-description').textContent;
 
 describe('HardwareView', () => {
@@ -58,8 +61,7 @@ describe('HardwareView', () => {
       ['Configured Swap', '4 GB'],
       ['Memory Architecture', 'Unified System Memory'],
     ]);
-    expect(screen.getByText('Test Graphics 1')).toBeTruthy();
-    expect(screen.getByText('Vendor: Intel')).toBeTruthy();
+    expect(panelLines('Graphics (GPU)')).toEqual(['Test Graphics 1', 'Vendor: Intel']);
     expect(facts('Power & Battery')).toEqual([
       ['Status', 'Discharging'],
       ['Percentage', '84%'],
@@ -81,7 +83,7 @@ describe('HardwareView', () => {
     expect(head()).toBe('System model: Standard Linux PC');
     expect(facts('Processor (CPU)').map((f) => f[1])).toEqual(['—', '—', '—', '—', 'x86_64']);
     expect(facts('Memory & Swap').map((f) => f[1])).toEqual(['—', '—', 'Unified System Memory']);
-    expect(screen.getByText('No graphics adapter detected')).toBeTruthy();
+    expect(panelLines('Graphics (GPU)')).toEqual(['No graphics adapter detected']);
     expect(facts('Power & Battery').map((f) => f[0])).toEqual(['Status', 'Percentage']);
   });
 
@@ -90,7 +92,8 @@ describe('HardwareView', () => {
     ['an absent battery', { ...REPORT.battery, is_present: false }],
   ])('with %s says so', async (_, battery) => {
     await mount({ ...REPORT, battery });
-    expect(screen.getByText('No battery detected (Desktop Workstation / AC powered)')).toBeTruthy();
+    expect(panelLines('Power & Battery')).toEqual(['No battery detected (Desktop Workstation / AC powered)']);
+    expect(facts('Power & Battery')).toEqual([]);
   });
 
   it('toasts a failure and shows the fallbacks', async () => {

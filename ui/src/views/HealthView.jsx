@@ -1,8 +1,10 @@
 import EmptyState from '../widgets/EmptyState.jsx';
 import Icon from '../widgets/Icon.jsx';
+import ReportHead from './ReportHead.jsx';
 import StatusBadge from '../widgets/StatusBadge.jsx';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import { useCommandReport } from '../lib/useCommandReport.js';
+import { getStorageHealth } from '../lib/commands.js';
 import './SystemInfoView.css';
 
 const devicesOf = (answer) => asList(asRecord(answer)?.devices).map(asRecord).filter(Boolean);
@@ -59,7 +61,7 @@ function DeviceCard({ device }) {
 }
 
 export default function HealthView() {
-  const { data, loading, load } = useCommandReport('get_storage_health', 'Health check failed: ', devicesOf);
+  const { data, loading, load } = useCommandReport(getStorageHealth, 'Health check failed: ', devicesOf);
   const devices = data ?? [];
   let body;
   if (loading) {
@@ -84,16 +86,14 @@ export default function HealthView() {
   }
   return (
     <div className="sys-view">
-      <div className="card sys-head">
-        <div>
-          <div className="sys-title">Storage Drive Health &amp; SMART Diagnostics</div>
-          <div className="sys-description">Drive telemetry from Linux sysfs and low-level diagnostic interfaces.</div>
-        </div>
-        <button type="button" className="btn btn-secondary btn-sm" disabled={loading} onClick={load}>
-          <Icon name="refresh" size={13} />
-          Check Health
-        </button>
-      </div>
+      <ReportHead
+        title="Storage Drive Health & SMART Diagnostics"
+        loading={loading}
+        onRefresh={load}
+        refreshText="Check Health"
+      >
+        Drive telemetry from Linux sysfs and low-level diagnostic interfaces.
+      </ReportHead>
       {body}
     </div>
   );

@@ -1,5 +1,6 @@
 import { describe, it, expect, vi, beforeEach } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { emptyStates } from '../test/shown.js';
 
 vi.mock('../lib/bridge.js', () => ({
   isInsideHost: true,
@@ -54,9 +55,8 @@ describe('HealthView', () => {
     ]);
     const nvme = card('nvme0n1');
     expect(within(nvme).getByText('Passed').className).toContain('badge-safe');
-    expect(within(nvme).getByText('Capacity: 1 TB • Filesystem: ext4')).toBeTruthy();
-    expect(within(nvme).getByText('Drive Temperature')).toBeTruthy();
-    expect(within(nvme).getByText('38.0°C')).toBeTruthy();
+    expect(nvme.querySelector('.hl-device-main .sys-muted').textContent).toBe('Capacity: 1 TB • Filesystem: ext4');
+    expect(nvme.querySelector('.hl-temp').textContent).toBe('Drive Temperature38.0°C');
     expect(nvme.querySelector('.hl-message-ok').textContent).toContain('PASSED');
     expect(nvme.querySelector('.hl-icon').style.color).toBe('var(--success)');
 
@@ -68,8 +68,10 @@ describe('HealthView', () => {
     const sdb = card('sdb');
     expect(within(sdb).getByText('Unavailable').className).toContain('badge-neutral');
     expect(within(sdb).queryByText('Drive Temperature')).toBeNull();
-    expect(within(sdb).getByText('Health information unavailable')).toBeTruthy();
-    expect(within(sdb).getByText('smartctl is not installed')).toBeTruthy();
+    expect([...sdb.querySelector('.hl-message').children].map((line) => line.textContent)).toEqual([
+      'Health information unavailable', 'smartctl is not installed',
+    ]);
+    expect(sdb.querySelector('.hl-message-ok')).toBeNull();
   });
 
   it('shows the spinner while checking, then the empty state', async () => {
@@ -80,11 +82,13 @@ describe('HealthView', () => {
     await act(async () => {
       render(<HealthView />);
     });
-    expect(screen.getByText('Reading SMART diagnostic sectors and drive telemetry...')).toBeTruthy();
+    expect(screen.getByRole('progressbar', { name: 'Checking drive health' }).parentElement.textContent).toBe(
+      'Reading SMART diagnostic sectors and drive telemetry...',
+    );
     expect(screen.getByRole('button', { name: 'Check Health' }).disabled).toBe(true);
     await act(async () => release({ devices: [] }));
-    expect(screen.getByText('No Storage Devices Detected')).toBeTruthy();
-    expect(screen.getByText('Unable to find mounted block storage drives on the system.')).toBeTruthy();
+    expect(screen.queryByRole('progressbar')).toBeNull();
+    expect(emptyStates()).toEqual([['No Storage Devices Detected', 'Unable to find mounted block storage drives on the system.']]);
   });
 
   it('toasts a failed check and checks again on demand', async () => {
@@ -95,9 +99,10 @@ describe('HealthView', () => {
     expect(getAppState().notifications.map((t) => [t.type, t.message])).toEqual([
       ['danger', 'Health check failed: timed out'],
     ]);
-    expect(screen.getByText('No Storage Devices Detected')).toBeTruthy();
+    expect(emptyStates().map(([title]) => title)).toEqual(['No Storage Devices Detected']);
     answer = () => Promise.resolve({ devices: [device('vda')] });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Check Health' })));
-    expect(screen.getByText('/dev/vda')).toBeTruthy();
+    expect([...document.querySelectorAll('.hl-device-name')].map((e) => e.textContent)).toEqual(['/dev/vda']);
+    expect(emptyStates()).toEqual([]);
   });
 });

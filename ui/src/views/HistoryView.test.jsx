@@ -1,5 +1,6 @@
 import { describe, it, expect, vi, beforeEach } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { emptyStates } from '../test/shown.js';
 
 vi.mock('../lib/bridge.js', () => ({
   isInsideHost: true,
@@ -26,8 +27,7 @@ beforeEach(() => {
 describe('HistoryView', () => {
   it('an empty history shows the empty state and no Clear button', () => {
     render(<HistoryView />);
-    expect(screen.getByText('No Activity Logged Yet')).toBeTruthy();
-    expect(screen.getByText('Your previous cleanup actions and storage scans will appear here.')).toBeTruthy();
+    expect(emptyStates()).toEqual([['No Activity Logged Yet', 'Your previous cleanup actions and storage scans will appear here.']]);
     expect(screen.queryByRole('button', { name: 'Clear History' })).toBeNull();
   });
 
@@ -50,7 +50,8 @@ describe('HistoryView', () => {
     expect(localStorage.getItem(HISTORY_KEY)).toBeNull();
     expect(localStorage.getItem('velmora_confirm')).toBe('false');
     expect(getAppState().history).toEqual([]);
-    expect(screen.getByText('No Activity Logged Yet')).toBeTruthy();
+    expect(emptyStates().map(([title]) => title)).toEqual(['No Activity Logged Yet']);
+    expect(screen.queryAllByRole('row')).toHaveLength(0);
     expect(getAppState().notifications.map((n) => [n.message, n.type])).toEqual([['Activity history cleared', 'info']]);
     expect(invokeCommand).not.toHaveBeenCalled();
   });

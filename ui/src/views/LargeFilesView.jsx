@@ -4,11 +4,11 @@ import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import RevealButton from '../widgets/RevealButton.jsx';
 import { SpacerRow } from '../widgets/VirtualRows.jsx';
-import { invokeCommand } from '../lib/bridge.js';
+import { getLargeFiles } from '../lib/commands.js';
 import { showToast } from '../lib/store.js';
 import { formatBytes, formatDate } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
-import { useLatestLoad } from '../lib/latestRequest.js';
+import { useLatestLoad } from '../lib/useLatestRequest.js';
 import { cleanupWarning, readCleanupAnswer } from '../lib/cleanupAnswer.js';
 import { allSelected as everySelected, toggleKey } from '../lib/selection.js';
 import { useTrashCleanup } from '../lib/trashCleanup.js';
@@ -48,7 +48,7 @@ export default function LargeFilesView() {
     (mib, rows) => {
       setSelection(new Set());
       run(
-        () => invokeCommand('get_large_files', { targetPath: TARGET, minSizeBytes: mib * MiB, limit: rows }),
+        () => getLargeFiles({ targetPath: TARGET, minSizeBytes: mib * MiB, limit: rows }),
         (answer) => setResults(asList(answer).filter((item) => asRecord(item) !== null)),
         'Scan failed: ',
       );

@@ -4,6 +4,7 @@ import LargeFilesView, { minimumText } from './LargeFilesView.jsx';
 import { invokeCommand } from '../lib/bridge.js';
 import { getAppState, resetAppState } from '../lib/store.js';
 import { createFakeBridge } from '../test/fakeBridge.js';
+import { confirmation, emptyStates } from '../test/shown.js';
 
 vi.mock('../lib/bridge.js', () => ({ invokeCommand: vi.fn() }));
 
@@ -26,6 +27,7 @@ beforeEach(() => {
 
 const rowBox = (name) => within(screen.getByText(name).closest('tr')).getByRole('checkbox');
 const headerBox = () => screen.getByRole('checkbox', { name: 'Select all' });
+const fileNames = () => [...document.querySelectorAll('.ff-file-name')].map((n) => n.textContent);
 const selectionText = () => document.querySelector('.ff-selection-bar')?.textContent ?? null;
 
 describe('large file finder', () => {
@@ -54,8 +56,9 @@ describe('large file finder', () => {
     await screen.findByText('a.mkv');
     bridge.on('get_large_files', []);
     fireEvent.click(screen.getByRole('button', { name: label }));
-    expect(await screen.findByText('No Large Files Found')).toBeTruthy();
-    expect(screen.getByText(`No files larger than ${text} found in /home.`)).toBeTruthy();
+    await screen.findByText('No Large Files Found');
+    expect(emptyStates()).toEqual([['No Large Files Found', `No files larger than ${text} found in /home.`]]);
+    expect(fileNames()).toEqual([]);
     expect(bridge.argsOf('get_large_files').at(-1)).toEqual({ targetPath: '/home', minSizeBytes: mib * MiB, limit: 50 });
   });
 
@@ -92,7 +95,8 @@ describe('large file finder', () => {
   it('the header box is unchecked on an empty list', async () => {
     bridge.on('get_large_files', []);
     render(<LargeFilesView />);
-    expect(await screen.findByText('No files larger than 100 MB found in /home.')).toBeTruthy();
+    await screen.findByText('No files larger than 100 MB found in /home.');
+    expect(emptyStates()).toEqual([['No Large Files Found', 'No files larger than 100 MB found in /home.']]);
     expect(screen.queryByRole('checkbox')).toBeNull();
   });
 
@@ -111,8 +115,7 @@ describe('large file finder', () => {
     expect(newer.args.minSizeBytes).toBe(1024 * MiB);
     await act(async () => newer.resolve([file('huge.img', 4096)]));
     await act(async () => older.resolve(FILES));
-    expect(screen.getByText('huge.img')).toBeTruthy();
-    expect(screen.queryByText('a.mkv')).toBeNull();
+    expect(fileNames()).toEqual(['huge.img']);
   });
 
   it.each([
@@ -139,10 +142,11 @@ describe('large file finder', () => {
     fireEvent.click(rowBox('b.iso'));
     fireEvent.click(screen.getByRole('button', { name: 'Move to Trash' }));
     const dialog = screen.getByRole('dialog', { name: 'Move Selected Large Files to Trash' });
-    expect(
-      within(dialog).getByText('Are you sure you want to move 2 large file(s) totaling 1.2 GB to the system Trash?'),
-    ).toBeTruthy();
-    expect(within(dialog).getByText('a.mkv (900 MB)')).toBeTruthy();
+    expect(confirmation(dialog)).toEqual({
+      title: 'Move Selected Large Files to Trash',
+      message: 'Are you sure you want to move 2 large file(s) totaling 1.2 GB to the system Trash?',
+      items: ['a.mkv (900 MB)', 'b.iso (300 MB)'],
+    });
     expect(within(dialog).queryByText(/permanently delete/)).toBeNull();
     fireEvent.click(within(dialog).getByRole('button', { name: 'Move to Trash' }));
     await waitFor(() => expect(toasts()).toEqual(expected));
@@ -160,7 +164,7 @@ describe('large file finder', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Move to Trash' }));
     fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Move to Trash' }));
     await waitFor(() => expect(toasts()).toEqual([['danger', 'Failed to move files: Cleanup execution failed: boom']]));
-    expect(screen.getByRole('dialog')).toBeTruthy();
+    expect(confirmation(screen.getByRole('dialog')).items).toEqual(['c.tar (200 MB)']);
     expect(bridge.argsOf('get_large_files')).toHaveLength(1);
   });
 
@@ -196,7 +200,9 @@ describe('large file finder with 100 results', () => {
 
     fireEvent.click(screen.getByRole('button', { name: 'Move to Trash' }));
     const dialog = screen.getByRole('dialog', { name: 'Move Selected Large Files to Trash' });
-    expect(within(dialog).getByText('big099.iso (901 MB)')).toBeTruthy();
+    const lines = confirmation(dialog).items;
+    expect(lines).toHaveLength(100);
+    expect(lines.at(-1)).toBe('big099.iso (901 MB)');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Move to Trash' }));
     await waitFor(() => expect(bridge.argsOf('execute_cleanup')).toHaveLength(1));
     expect([...bridge.argsOf('execute_cleanup')[0].items].sort()).toEqual(MANY.map((f) => f.path));

@@ -2,10 +2,10 @@ import { useCallback, useEffect, useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import RevealButton from '../widgets/RevealButton.jsx';
-import { invokeCommand } from '../lib/bridge.js';
+import { getLargeFolders } from '../lib/commands.js';
 import { formatBytes } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
-import { useLatestLoad } from '../lib/latestRequest.js';
+import { useLatestLoad } from '../lib/useLatestRequest.js';
 import './LargeFilesView.css';
 
 const START_PATH = '/home';
@@ -22,7 +22,7 @@ export default function LargeFoldersView() {
   const load = useCallback(
     (folder) => {
       run(
-        () => invokeCommand('get_large_folders', { targetPath: folder, limit: LIMIT }),
+        () => getLargeFolders({ targetPath: folder, limit: LIMIT }),
         (answer) => {
           setResults(asList(answer).filter((item) => asRecord(item) !== null));
           setLocation(folder);

@@ -4,6 +4,7 @@ import LargeFoldersView from './LargeFoldersView.jsx';
 import { invokeCommand } from '../lib/bridge.js';
 import { getAppState, resetAppState } from '../lib/store.js';
 import { createFakeBridge } from '../test/fakeBridge.js';
+import { emptyStates } from '../test/shown.js';
 
 vi.mock('../lib/bridge.js', () => ({ invokeCommand: vi.fn() }));
 
@@ -14,6 +15,8 @@ const folder = (parent, name, files) => ({
   path: `${parent}/${name}`, name, size: files * 1000, file_count: files, folder_count: 3, readable_size: `${files} KB`,
 });
 const location = () => document.querySelector('.ff-location').textContent;
+const folderNames = () => [...document.querySelectorAll('tbody .ff-file-name')].map((n) => n.textContent);
+const FOLDER_NAMES = ['u', 'v'];
 
 beforeEach(() => {
   localStorage.clear();
@@ -40,8 +43,8 @@ describe('large folder finder', () => {
   ])('%s lists the folder; an empty answer names it in the empty state', async (_how, click) => {
     render(<LargeFoldersView />);
     click((await screen.findByText('v')).closest('tr'));
-    expect(await screen.findByText('No subdirectories found in /home/v.')).toBeTruthy();
-    expect(screen.getByText('No Folders Found')).toBeTruthy();
+    await screen.findByText('No subdirectories found in /home/v.');
+    expect(emptyStates()).toEqual([['No Folders Found', 'No subdirectories found in /home/v.']]);
     expect(location()).toBe('/home/v');
     fireEvent.click(screen.getByRole('button', { name: 'Refresh' }));
     expect(bridge.argsOf('get_large_folders').at(-1)).toEqual({ targetPath: '/home/v', limit: 50 });
@@ -54,7 +57,7 @@ describe('large folder finder', () => {
     fireEvent.click(within(row).getByRole('button', { name: 'Explore' }));
     await waitFor(() => expect(toasts()).toEqual([['danger', 'Scan failed: Large folders scan failed: boom']]));
     expect(location()).toBe('/home');
-    expect(screen.getByText('u')).toBeTruthy();
+    expect(folderNames()).toEqual(FOLDER_NAMES);
   });
 
   it('the location moves only with the answer; an answer after leaving the view is dropped', async () => {
@@ -62,7 +65,7 @@ describe('large folder finder', () => {
     const row = (await screen.findByText('u')).closest('tr');
     bridge.hold('get_large_folders');
     fireEvent.click(within(row).getByRole('button', { name: 'Explore' }));
-    expect(screen.getByText('Calculating folder sizes...')).toBeTruthy();
+    expect([...document.querySelectorAll('tbody tr')].map((r) => r.textContent)).toEqual(['Calculating folder sizes...']);
     expect(screen.getByRole('button', { name: 'Refresh' }).disabled).toBe(true);
     expect(location()).toBe('/home');
     unmount();

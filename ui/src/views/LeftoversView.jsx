@@ -1,7 +1,7 @@
 // What uninstalled (or installed) applications left in ~/.config, ~/.cache and
 // ~/.local, grouped by name; chosen paths go to the trash.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { invokeCommand } from '../lib/bridge.js';
+import { getApplicationLeftovers } from '../lib/commands.js';
 import { formatBytes } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import Icon from '../widgets/Icon.jsx';
@@ -16,8 +16,8 @@ import {
   reportCleanup,
   toggleGroup,
   toggleKey,
-  useLatestLoad,
 } from './cleanupShared.jsx';
+import { useLatestLoad } from '../lib/useLatestRequest.js';
 
 export function candidateItems(candidate) {
   return asList(candidate?.items).map(asRecord).filter(Boolean);
@@ -103,7 +103,7 @@ export default function LeftoversView() {
   const load = useCallback(() => {
     setSelection(new Set());
     run(
-      () => invokeCommand('get_application_leftovers', {}),
+      () => getApplicationLeftovers(),
       (answer) => setCandidates(asList(answer).map(asRecord).filter(Boolean)),
       'Scan failed: ',
     );

@@ -1,5 +1,6 @@
 import { describe, it, expect, vi, beforeEach } from 'vitest';
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { confirmation, emptyStates } from '../test/shown.js';
 
 // Shared machines can be slow; waiting longer never makes a test pass wrongly.
 configure({ asyncUtilTimeout: 5000 });
@@ -89,10 +90,11 @@ describe('LeftoversView', () => {
     fireEvent.click(boxes('firefox')[0]);
     expect(document.querySelector('.cv-selection-bar').textContent).toContain('2 leftover folder(s) selected (1.5 KB)');
     fireEvent.change(screen.getByPlaceholderText('Search candidate leftovers...'), { target: { value: 'nothing' } });
-    expect(screen.getByText('No Application Leftovers Found')).toBeTruthy();
-    expect(
-      screen.getByText('Your configuration and cache directories are clean with no uninstalled application residue detected.'),
-    ).toBeTruthy();
+    expect(emptyStates()).toEqual([[
+      'No Application Leftovers Found',
+      'Your configuration and cache directories are clean with no uninstalled application residue detected.',
+    ]]);
+    expect(card('firefox')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Clear Selection' }));
     expect(document.querySelector('.cv-selection-bar')).toBeNull();
   });
@@ -105,9 +107,9 @@ describe('LeftoversView', () => {
     fireEvent.click(boxes('OldEditor')[2]);
     fireEvent.click(screen.getByRole('button', { name: 'Move to Trash (1.5 KB)' }));
     const dialog = screen.getByRole('dialog', { name: 'Move Leftovers to Trash' });
-    expect(
-      within(dialog).getByText('Are you sure you want to move 2 selected leftover item(s) (1.5 KB) to the system Trash?'),
-    ).toBeTruthy();
+    expect(confirmation(dialog).message).toBe(
+      'Are you sure you want to move 2 selected leftover item(s) (1.5 KB) to the system Trash?',
+    );
     expect([...dialog.querySelectorAll('.confirm-item')].map((e) => e.textContent)).toEqual([
       '/h/.cache/OldEditor',
       '/h/.cache/firefox',
@@ -137,13 +139,13 @@ describe('LeftoversView', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Move to Trash (512 B)' }));
     fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Move to Trash' }));
     await waitFor(() => expect(toasts()).toContainEqual(['Leftover cleanup failed: bridge down', 'danger']));
-    expect(screen.getByRole('dialog')).toBeTruthy();
+    expect(confirmation(screen.getByRole('dialog', { name: 'Move Leftovers to Trash' })).items).toEqual(['/h/.cache/firefox']);
   });
 
   it('shows the spinner text while scanning', () => {
     answer({ get_application_leftovers: () => new Promise(() => {}) });
     render(<LeftoversView />);
-    expect(screen.getByText('Analyzing ~/.config, ~/.cache, and ~/.local for app residue...')).toBeTruthy();
+    expect(screen.getByRole('status').textContent).toBe('Analyzing ~/.config, ~/.cache, and ~/.local for app residue...');
     expect(screen.getByRole('button', { name: 'Rescan Leftovers' }).disabled).toBe(true);
   });
 });

@@ -1,23 +1,21 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useState } from 'react';
 import ProgressBar from '../widgets/ProgressBar.jsx';
-import Sparkline from '../widgets/Sparkline.jsx';
-import { invokeCommand } from '../lib/bridge.js';
+import Sparkline, { pushSample } from '../widgets/Sparkline.jsx';
+import { getCpuUsage, getDiskIoStats, getMemoryUsage, getNetworkStats } from '../lib/commands.js';
+import { useLatestRequest } from '../lib/useLatestRequest.js';
+import { usePolling } from '../lib/usePolling.js';
 import { formatBytes } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import './MonitorView.css';
 
 // One live page for the cpu, memory and network ids; only the header differs.
 export const POLL_MS = 1500;
-export const HISTORY_LENGTH = 10;
 const MiB = 1024 * 1024;
 
-export const MONITOR_COMMANDS = ['get_cpu_usage', 'get_memory_usage', 'get_network_stats', 'get_disk_io_stats_cmd'];
+// Each poll asks all four at once, in this order.
+const POLLED = [getCpuUsage, getMemoryUsage, getNetworkStats, getDiskIoStats];
+export const MONITOR_COMMANDS = POLLED.map((command) => command.commandName);
 
-// The charts hold measured samples only, the newest HISTORY_LENGTH of them:
-// a seeded series would show the user figures nobody measured.
-export function pushSample(history, value) {
-  return [...history, value].slice(-HISTORY_LENGTH);
-}
 
 const EMPTY = { cpu: null, memory: null, network: null, disk: null, cpuHistory: [], memoryHistory: [], rxHistory: [] };
 
@@ -39,31 +37,20 @@ export function applyPoll(state, [cpuAnswer, memoryAnswer, networkAnswer, diskAn
 
 function useMonitor() {
   const [state, setState] = useState(EMPTY);
+  const begin = useLatestRequest();
 
-  useEffect(() => {
-    let mounted = true;
-    let issued = 0;
-    let applied = 0;
-    // Polls may overlap on a slow back end; an answer older than the one
-    // already shown is dropped so the charts never step back in time. A poll
-    // with any failure changes nothing, and the next period tries again.
-    const poll = () => {
-      const seq = ++issued;
-      Promise.all(MONITOR_COMMANDS.map((name) => invokeCommand(name, {})))
-        .then((answers) => {
-          if (!mounted || seq < applied) return;
-          applied = seq;
-          setState((s) => applyPoll(s, answers));
-        })
-        .catch(() => {});
-    };
-    poll();
-    const timer = setInterval(poll, POLL_MS);
-    return () => {
-      mounted = false;
-      clearInterval(timer);
-    };
-  }, []);
+  // Polls may overlap on a slow back end; an answer older than the one
+  // already shown is dropped so the charts never step back in time. A poll
+  // with any failure changes nothing, and the next period tries again.
+  const poll = useCallback(() => {
+    const { takeIfNewer } = begin();
+    Promise.all(POLLED.map((command) => command()))
+      .then((answers) => {
+        if (takeIfNewer()) setState((s) => applyPoll(s, answers));
+      })
+      .catch(() => {});
+  }, [begin]);
+  usePolling(poll, POLL_MS, { immediate: true });
 
   return state;
 }

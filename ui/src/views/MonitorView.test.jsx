@@ -8,7 +8,7 @@ vi.mock('../lib/bridge.js', () => ({
 }));
 
 const { invokeCommand } = await import('../lib/bridge.js');
-const { default: MonitorView, pushSample, POLL_MS, MONITOR_COMMANDS } = await import('./MonitorView.jsx');
+const { default: MonitorView, POLL_MS, MONITOR_COMMANDS } = await import('./MonitorView.jsx');
 
 const GiB = 1024 ** 3;
 const MiB = 1024 ** 2;
@@ -84,6 +84,13 @@ async function mount() {
   });
   return utils;
 }
+const texts = (selector) => [...document.querySelectorAll(selector)].map((el) => el.textContent);
+// What the cards read: the CPU load, the CPU and memory headlines, the network rates.
+const headline = () => [...texts('.mv-big'), ...texts('.mv-brand'), ...texts('.mv-rates')];
+const memoryTiles = () =>
+  [...document.querySelectorAll('.mv-tile')].map((t) => [
+    t.querySelector('.mv-tile-label').textContent, t.querySelector('.mv-tile-value').textContent,
+  ]);
 const pollCount = () => invokeCommand.mock.calls.filter((c) => c[0] === 'get_cpu_usage').length;
 const chart = (label) => screen.getByRole('img', { name: label });
 const points = (label) => (chart(label).querySelector('[data-part="line"]').getAttribute('d').match(/[ML]/g) ?? []).length;
@@ -111,16 +118,15 @@ describe('MonitorView polling', () => {
     ['has not answered', 'hang'],
   ])('leaves every figure and chart alone while one command %s', async (_, how) => {
     await mount();
-    expect(screen.getByText('20%', { selector: '.mv-big' })).toBeTruthy();
+    const first = ['20%', 'Test Processor 9000', '11.4 GB of 24 GB Used (40%)', '↓ 1 MB/s • ↑ 800 KB/s'];
+    expect(headline()).toEqual(first);
     expect(points('Overall CPU Usage History')).toBe(1);
     const healthy = { ...answers };
     for (const name of MONITOR_COMMANDS) {
       sample += 1;
       answers = { ...healthy, [name]: how };
       await tick(POLL_MS);
-      expect(screen.getByText('20%', { selector: '.mv-big' })).toBeTruthy();
-      expect(screen.getByText('11.4 GB of 24 GB Used (40%)')).toBeTruthy();
-      expect(screen.getByText('↓ 1 MB/s • ↑ 800 KB/s')).toBeTruthy();
+      expect(headline()).toEqual(first);
       expect(points('Overall CPU Usage History')).toBe(1);
       expect(points('RAM Utilization History')).toBe(1);
       expect(points('Download Speed Trend (MB/s)')).toBe(1);
@@ -129,7 +135,7 @@ describe('MonitorView polling', () => {
     answers = healthy;
     sample = 7;
     await tick(POLL_MS);
-    expect(screen.getByText('27%', { selector: '.mv-big' })).toBeTruthy();
+    expect(texts('.mv-big')).toEqual(['27%']);
     expect(points('Overall CPU Usage History')).toBe(2);
   });
 
@@ -145,9 +151,9 @@ describe('MonitorView polling', () => {
     await tick(POLL_MS); // held
     sample = 2;
     await tick(POLL_MS); // applied: 22 %
-    expect(screen.getByText('22%', { selector: '.mv-big' })).toBeTruthy();
+    expect(texts('.mv-big')).toEqual(['22%']);
     await act(async () => held[0](cpu(21)));
-    expect(screen.getByText('22%', { selector: '.mv-big' })).toBeTruthy();
+    expect(texts('.mv-big')).toEqual(['22%']);
     expect(points('Overall CPU Usage History')).toBe(2);
   });
 
@@ -160,7 +166,6 @@ describe('MonitorView polling', () => {
     }
     expect(points('RAM Utilization History')).toBe(10);
     expect(points('Download Speed Trend (MB/s)')).toBe(10);
-    expect(pushSample([1, 2, 3, 4, 5, 6, 7, 8, 9, 10], 11)).toEqual([2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
   });
 
   it('scales the download chart to its largest value; the CPU chart to 100', async () => {
@@ -176,20 +181,22 @@ describe('MonitorView polling', () => {
 });
 
 describe('MonitorView figures', () => {
+  const MEMORY_TILES = [
+    ['Available Memory', '8.7 GB'], ['Cached / Buffers', '3.2 GB'], ['Free (Unallocated)', '3.9 GB'], ['Swap Space', '409.6 MB / 8 GB'],
+  ];
+
   it('shows the processor, one tile per core, memory, swap, interfaces and disk totals', async () => {
     answers.get_cpu_usage = () => cpu(24.5, 16);
     await mount();
-    expect(screen.getByText('Test Processor 9000')).toBeTruthy();
-    expect(screen.getByText('Per-Core Load (16 Threads)')).toBeTruthy();
+    expect(texts('.mv-brand')[0]).toBe('Test Processor 9000');
+    expect(texts('.mv-subtitle')).toEqual(['Per-Core Load (16 Threads)']);
     const tiles = document.querySelectorAll('.mv-core');
     expect(tiles).toHaveLength(16);
     expect(tiles[0].textContent).toBe('Core 10%');
     expect(tiles[15].textContent).toBe('Core 16150%');
-    expect(screen.getByText('11.4 GB of 24 GB Used (40%)')).toBeTruthy();
+    expect(texts('.mv-brand')[1]).toBe('11.4 GB of 24 GB Used (40%)');
     expect(screen.getByText('8.7 GB').className).toContain('mv-tile-success');
-    expect(screen.getByText('3.2 GB')).toBeTruthy();
-    expect(screen.getByText('3.9 GB')).toBeTruthy();
-    expect(screen.getByText('409.6 MB / 8 GB')).toBeTruthy();
+    expect(memoryTiles()).toEqual(MEMORY_TILES);
     const rows = [...document.querySelectorAll('.mv-net-table tbody tr')].map((r) =>
       [...r.children].map((c) => c.textContent));
     expect(rows).toEqual([
@@ -207,12 +214,10 @@ describe('MonitorView figures', () => {
       get_disk_io_stats_cmd: () => [],
     };
     await mount();
-    expect(screen.getByText('CPU')).toBeTruthy();
-    expect(screen.getByText('Per-Core Load (0 Threads)')).toBeTruthy();
+    expect(headline()).toEqual(['0%', 'CPU', '0 B of 0 B Used (0%)', '↓ 0 B/s • ↑ 0 B/s']);
+    expect(texts('.mv-subtitle')).toEqual(['Per-Core Load (0 Threads)']);
     expect(document.querySelectorAll('.mv-core')).toHaveLength(0);
-    expect(screen.getByText('0 B of 0 B Used (0%)')).toBeTruthy();
-    expect(screen.getByText('0 B / 0 B')).toBeTruthy();
-    expect(screen.getByText('↓ 0 B/s • ↑ 0 B/s')).toBeTruthy();
+    expect(memoryTiles().at(-1)).toEqual(['Swap Space', '0 B / 0 B']);
     expect([...document.querySelectorAll('.mv-disk-value')].map((e) => e.textContent)).toEqual(['—', '—']);
   });
 });

@@ -1,15 +1,16 @@
 import { useEffect, useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
 import ProgressBar from '../widgets/ProgressBar.jsx';
-import Sparkline from '../widgets/Sparkline.jsx';
-import { invokeCommand } from '../lib/bridge.js';
+import Sparkline, { pushSample } from '../widgets/Sparkline.jsx';
+import { getCpuUsage, getMemoryUsage, getNetworkStats, getSystemInfo } from '../lib/commands.js';
+import { useMounted } from '../lib/useLatestRequest.js';
+import { usePolling } from '../lib/usePolling.js';
 import { formatBytes } from '../lib/format.js';
 import { setAppState, useAppStore } from '../lib/store.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import './OverviewView.css';
 
 export const POLL_MS = 2000;
-export const HISTORY_LENGTH = 10;
 const USED_COLOR = '#e95420';
 
 export const QUICK_ACTIONS = [
@@ -54,10 +55,6 @@ export function storageSegments(overview, lastScanResult) {
   ];
 }
 
-// Keeps the newest HISTORY_LENGTH samples.
-export function pushSample(history, value) {
-  return [...history, value].slice(-HISTORY_LENGTH);
-}
 
 export function loadAverageText(cpu) {
   const record = asRecord(cpu);
@@ -75,45 +72,38 @@ function usePerformance() {
   const [cpuHistory, setCpuHistory] = useState([]);
   const [memoryHistory, setMemoryHistory] = useState([]);
 
+  const isMounted = useMounted();
+
   useEffect(() => {
-    let mounted = true;
-    invokeCommand('get_system_info', {})
+    getSystemInfo()
       .then((answer) => {
-        if (mounted) setSystemInfo(asRecord(answer));
+        if (isMounted()) setSystemInfo(asRecord(answer));
       })
       .catch((error) => console.warn('System info error:', error));
+  }, [isMounted]);
 
-    // Polls overlap when the back end is slow; each answer is taken as it
-    // arrives. A poll with any failure changes nothing.
-    const poll = () => {
-      Promise.all([
-        invokeCommand('get_cpu_usage', {}),
-        invokeCommand('get_memory_usage', {}),
-        invokeCommand('get_network_stats', {}),
-      ])
-        .then(([cpuAnswer, memoryAnswer, networkAnswer]) => {
-          if (!mounted) return;
-          const c = asRecord(cpuAnswer);
-          const m = asRecord(memoryAnswer);
-          const n = asRecord(networkAnswer);
-          if (c) {
-            setCpu(c);
-            setCpuHistory((h) => pushSample(h, asNumber(c.overall_usage)));
-          }
-          if (m) {
-            setMemory(m);
-            setMemoryHistory((h) => pushSample(h, asNumber(m.usage_percentage)));
-          }
-          if (n) setNetwork(n);
-        })
-        .catch(() => {});
-    };
-    const timer = setInterval(poll, POLL_MS);
-    return () => {
-      mounted = false;
-      clearInterval(timer);
-    };
-  }, []);
+  // Polls overlap when the back end is slow; each answer is taken as it
+  // arrives. A poll with any failure changes nothing. The first figures come
+  // with the first period.
+  usePolling(() => {
+    Promise.all([getCpuUsage(), getMemoryUsage(), getNetworkStats()])
+      .then(([cpuAnswer, memoryAnswer, networkAnswer]) => {
+        if (!isMounted()) return;
+        const c = asRecord(cpuAnswer);
+        const m = asRecord(memoryAnswer);
+        const n = asRecord(networkAnswer);
+        if (c) {
+          setCpu(c);
+          setCpuHistory((h) => pushSample(h, asNumber(c.overall_usage)));
+        }
+        if (m) {
+          setMemory(m);
+          setMemoryHistory((h) => pushSample(h, asNumber(m.usage_percentage)));
+        }
+        if (n) setNetwork(n);
+      })
+      .catch(() => {});
+  }, POLL_MS);
 
   return { systemInfo, cpu, memory, network, cpuHistory, memoryHistory };
 }

@@ -9,7 +9,8 @@ vi.mock('../lib/bridge.js', () => ({
 
 const { invokeCommand } = await import('../lib/bridge.js');
 const { getAppState, resetAppState, setAppState } = await import('../lib/store.js');
-const { default: OverviewView, loadAverageText, pushSample, storageSegments } = await import('./OverviewView.jsx');
+const { default: OverviewView, loadAverageText, storageSegments } = await import('./OverviewView.jsx');
+const { pushSample } = await import('../widgets/Sparkline.jsx');
 
 const GiB = 1024 ** 3;
 const CPU = { overall_usage: 24.5, core_count: 8, cores: [], brand: 'x', frequency_mhz: 1, load_average: [1.25, 1.4, 1.15] };
@@ -69,31 +70,29 @@ const tick = (ms) => act(async () => {
 });
 const commands = () => invokeCommand.mock.calls.map((c) => c[0]);
 const perfCard = () => screen.getByText('System Performance').closest('.card');
+// The performance card as read: CPU, memory, download, upload, load average.
+const figures = (card) => [
+  ...[...card.querySelectorAll('.sparkline-value')].map((v) => v.textContent),
+  ...[...card.querySelectorAll('.ov-net-rates span')].map((v) => v.textContent),
+  card.querySelector('.ov-load .font-mono').textContent,
+];
 
 describe('OverviewView polling', () => {
   it('shows zero figures for the first period, then the polled ones', async () => {
     await mount();
     expect(commands()).toEqual(['get_system_info']);
     const card = perfCard();
-    expect(within(card).getByText('0%')).toBeTruthy();
-    expect(within(card).getByText('↓ 0 B/s')).toBeTruthy();
-    expect(within(card).getByText('↑ 0 B/s')).toBeTruthy();
-    expect(within(card).getByText('0 B / 0 B')).toBeTruthy();
-    expect(within(card).getByText('—')).toBeTruthy();
+    expect(figures(card)).toEqual(['0%', '0 B / 0 B', '↓ 0 B/s', '↑ 0 B/s', '—']);
     // No invented history: nothing is drawn before the first sample.
     expect(within(card).getAllByText('No data')).toHaveLength(2);
 
     await tick(1999);
     expect(commands()).toEqual(['get_system_info']);
-    expect(within(card).getByText('0%')).toBeTruthy();
+    expect(figures(card)).toEqual(['0%', '0 B / 0 B', '↓ 0 B/s', '↑ 0 B/s', '—']);
 
     await tick(1);
     expect(commands().slice(1).sort()).toEqual(['get_cpu_usage', 'get_memory_usage', 'get_network_stats']);
-    expect(within(card).getByText('25%')).toBeTruthy();
-    expect(within(card).getByText('12 GB / 24 GB')).toBeTruthy();
-    expect(within(card).getByText('↓ 4.2 MB/s')).toBeTruthy();
-    expect(within(card).getByText('↑ 800 KB/s')).toBeTruthy();
-    expect(within(card).getByText('1.25, 1.40, 1.15')).toBeTruthy();
+    expect(figures(card)).toEqual(['25%', '12 GB / 24 GB', '↓ 4.2 MB/s', '↑ 800 KB/s', '1.25, 1.40, 1.15']);
     expect(card.querySelectorAll('path[data-part="line"]')).toHaveLength(2);
 
     await tick(2000);
@@ -106,10 +105,10 @@ describe('OverviewView polling', () => {
     answers.get_memory_usage = () => Promise.reject('gone');
     answers.get_cpu_usage = () => Promise.resolve({ ...CPU, overall_usage: 90 });
     await tick(2000);
-    expect(within(perfCard()).getByText('25%')).toBeTruthy();
+    expect(figures(perfCard()).slice(0, 2)).toEqual(['25%', '12 GB / 24 GB']);
     answers.get_memory_usage = () => Promise.resolve(MEMORY);
     await tick(2000);
-    expect(within(perfCard()).getByText('90%')).toBeTruthy();
+    expect(figures(perfCard()).slice(0, 2)).toEqual(['90%', '12 GB / 24 GB']);
     expect(console.warn).not.toHaveBeenCalled();
   });
 
@@ -126,9 +125,10 @@ describe('OverviewView polling', () => {
 
   it('shows the system strip once it arrives, and warns when it fails', async () => {
     await mount();
-    expect(screen.getByText('Debian GNU/Linux 13')).toBeTruthy();
-    expect(screen.getByText('6.12.0')).toBeTruthy();
-    expect(screen.getByText('4d 13h')).toBeTruthy();
+    const strip = document.querySelector('.ov-strip');
+    expect([...strip.children].map((part) => part.textContent)).toEqual([
+      'OS: Debian GNU/Linux 13', 'Kernel: 6.12.0', 'Desktop: GNOME', 'Uptime: 4d 13h',
+    ]);
   });
 
   it('a failed system report hides the strip', async () => {
@@ -140,23 +140,27 @@ describe('OverviewView polling', () => {
 });
 
 describe('OverviewView storage and actions', () => {
+  const legend = () =>
+    [...document.querySelectorAll('.ov-legend-row')].map((row) => [
+      row.querySelector('.ov-legend-name').textContent, row.querySelector('.ov-legend-size').textContent,
+    ]);
+
   it('rounds the usage and lists the drives', async () => {
     await mount();
     expect(document.querySelector('.ov-used').textContent).toBe('726 GB');
-    expect(screen.getByText('of 1000 GB used (73%)')).toBeTruthy();
-    expect(screen.getByText('274 GB')).toBeTruthy();
+    expect(document.querySelector('.ov-used-of').textContent).toBe('of 1000 GB used (73%)');
+    expect(document.querySelector('.ov-free-value').textContent).toBe('274 GB');
     const rows = within(screen.getByText('Mounted Storage Drives & Partitions').closest('.card')).getAllByRole('row');
     expect(rows).toHaveLength(3);
-    expect(within(rows[2]).getByText('/mnt/backup')).toBeTruthy();
-    expect(within(rows[2]).getByText('90 GB / 100 GB')).toBeTruthy();
+    expect([...rows[2].cells].slice(0, 4).map((c) => c.textContent)).toEqual(['/dev/sda1', '/mnt/backup', 'xfs', '90 GB / 100 GB']);
     expect(within(rows[2]).getByTestId('progress-fill').style.background).toBe('var(--danger)');
   });
 
   it('without an overview shows zero figures and no drives', async () => {
     await mount({ storageOverview: null });
-    expect(screen.getByText('of 0 B used (0%)')).toBeTruthy();
+    expect(document.querySelector('.ov-used-of').textContent).toBe('of 0 B used (0%)');
     expect(screen.queryByText('Mounted Storage Drives & Partitions')).toBeNull();
-    expect(screen.getByText('Used')).toBeTruthy();
+    expect(legend()).toEqual([['Used', '0 B']]);
   });
 
   it('the bar shows the last scan categories when there is one', async () => {
@@ -169,8 +173,7 @@ describe('OverviewView storage and actions', () => {
       }),
     );
     await mount();
-    expect(screen.getByText('Videos')).toBeTruthy();
-    expect(screen.getByText('100 GB')).toBeTruthy();
+    expect(legend()).toEqual([['Videos', '100 GB']]);
     expect(screen.queryByText('Used')).toBeNull();
   });
 

@@ -1,7 +1,9 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import Icon from '../widgets/Icon.jsx';
-import { invokeCommand } from '../lib/bridge.js';
+import { getProcesses, killProcess } from '../lib/commands.js';
+import { useLatestRequest, useMounted } from '../lib/useLatestRequest.js';
+import { usePolling } from '../lib/usePolling.js';
 import { formatUptime } from '../lib/format.js';
 import { showToast } from '../lib/store.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
@@ -63,38 +65,33 @@ export function reusedPidName(latest, target) {
 
 function useProcessList() {
   const [processes, setProcesses] = useState([]);
-  const state = useRef({ mounted: true, issued: 0, applied: 0, inFlight: 0 });
+  const begin = useLatestRequest();
+  const inFlight = useRef(0);
 
+  // Loads may overlap (a refresh after a kill, a slow poll): the newest
+  // answer taken so far stays shown.
   const load = useCallback(() => {
-    const s = state.current;
-    const seq = ++s.issued;
-    s.inFlight += 1;
-    invokeCommand('get_processes', {})
+    const { takeIfNewer } = begin();
+    inFlight.current += 1;
+    getProcesses()
       .then((answer) => {
-        if (!s.mounted || seq < s.applied) return;
-        s.applied = seq;
-        setProcesses(normalizeProcesses(answer));
+        if (takeIfNewer()) setProcesses(normalizeProcesses(answer));
       })
       .catch((error) => console.warn('Failed to load processes:', error))
       .finally(() => {
-        s.inFlight -= 1;
+        inFlight.current -= 1;
       });
-  }, []);
+  }, [begin]);
 
-  useEffect(() => {
-    const s = state.current;
-    s.mounted = true;
-    load();
-    // A slow listing is not stacked up behind: the timer skips a period while
-    // a load is still out.
-    const timer = setInterval(() => {
-      if (s.inFlight === 0) load();
-    }, POLL_MS);
-    return () => {
-      s.mounted = false;
-      clearInterval(timer);
-    };
-  }, [load]);
+  // A slow listing is not stacked up behind: a period is skipped while a load
+  // is still out.
+  usePolling(
+    () => {
+      if (inFlight.current === 0) load();
+    },
+    POLL_MS,
+    { immediate: true },
+  );
 
   return { processes, load };
 }
@@ -183,13 +180,7 @@ export default function ProcessesView() {
   const [sort, setSort] = useState({ key: 'cpu', ascending: false });
   const [inspected, setInspected] = useState(null);
   const [pending, setPending] = useState(null);
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const isMounted = useMounted();
 
   const shown = useMemo(
     () => sortProcesses(filterProcesses(processes, filter), sort.key, sort.ascending),
@@ -218,10 +209,10 @@ export default function ProcessesView() {
     setPending(null);
     const { process, force } = request;
     if (refusedForReuse(process)) return;
-    invokeCommand('kill_process', { pid: process.pid, force })
+    killProcess({ pid: process.pid, force })
       .then(() => {
         showToast(`Terminated process '${asText(process.name)}' (PID ${process.pid})`, 'success');
-        if (mounted.current) load();
+        if (isMounted()) load();
       })
       .catch((error) => showToast(`Could not terminate process: ${error}`, 'danger'));
   };

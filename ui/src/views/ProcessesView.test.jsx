@@ -1,5 +1,6 @@
 import { describe, it, expect, vi, beforeEach, afterEach } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { confirmation } from '../test/shown.js';
 
 vi.mock('../lib/bridge.js', () => ({
   isInsideHost: true,
@@ -157,8 +158,13 @@ describe('ProcessesView table', () => {
 
   it('sorts by CPU first, then toggles each column from its natural direction', async () => {
     await mount();
+    // The sorted heading as shown and as told to assistive technology; every other one is unsorted.
+    const sorted = () =>
+      [...document.querySelectorAll('th.pv-sortable')]
+        .filter((th) => th.getAttribute('aria-sort') !== 'none')
+        .map((th) => [th.textContent, th.getAttribute('aria-sort')]);
     expect(pids()).toEqual([40, 312, 7, 1200, 99]);
-    expect(screen.getByText('CPU % ↓')).toBeTruthy();
+    expect(sorted()).toEqual([['CPU % ↓', 'descending']]);
     const steps = [
       ['Process', 'Process ↑', [1200, 312, 99, 40, 7]],
       ['Process', 'Process ↓', [7, 40, 99, 312, 1200]],
@@ -172,7 +178,7 @@ describe('ProcessesView table', () => {
     for (const [label, header, order] of steps) {
       await click(screen.getByRole('columnheader', { name: new RegExp(`^${label.replace(/[%]/g, '\\$&')}`) }));
       expect([header, pids()]).toEqual([header, order]);
-      expect(screen.getByRole('columnheader', { name: header })).toBeTruthy();
+      expect(sorted()).toEqual([[header, header.endsWith('↑') ? 'ascending' : 'descending']]);
     }
   });
 
@@ -195,7 +201,7 @@ describe('ProcessesView table', () => {
     expect(cells).toEqual(['firefox', '40', '12.5%', '900 MB (1.3%)', 'Running', '1h 1m', 'End Task']);
     expect(row(40).children[0].title).toBe('/usr/bin/firefox');
     expect(row(99).children[0].title).toBe('cron');
-    expect(row(40).querySelector('.pv-status-running')).toBeTruthy();
+    expect(row(40).querySelector('.pv-status-running').textContent).toBe('Running');
     expect(row(312).querySelector('.pv-status-running')).toBeNull();
   });
 });
@@ -207,12 +213,11 @@ describe('ProcessesView inspector and termination', () => {
     await mount();
     await click(within(row(312)).getByRole('button', { name: 'End Task' }));
     expect(document.querySelector('.pv-inspector')).toBeNull();
-    expect(within(dialog()).getByText('End Process Task')).toBeTruthy();
-    expect(
-      within(dialog()).getByText(
-        "Are you sure you want to terminate 'bash' (PID 312)? Unsaved data inside this process may be lost.",
-      ),
-    ).toBeTruthy();
+    expect(confirmation(dialog())).toEqual({
+      title: 'End Process Task',
+      message: "Are you sure you want to terminate 'bash' (PID 312)? Unsaved data inside this process may be lost.",
+      items: [],
+    });
     const before = calls('get_processes').length;
     await click(within(dialog()).getByRole('button', { name: 'End Task' }));
     expect(calls('kill_process')).toEqual([['kill_process', { pid: 312, force: false }]]);
@@ -233,21 +238,23 @@ describe('ProcessesView inspector and termination', () => {
     await mount();
     await click(row(40).children[0]);
     const inspector = document.querySelector('.pv-inspector');
-    expect(within(inspector).getByText('Process Inspector: firefox')).toBeTruthy();
-    expect(within(inspector).getByText('PID: 40 • Status: Running')).toBeTruthy();
-    expect(within(inspector).getByText('/usr/bin/firefox --flag')).toBeTruthy();
+    const shown = () => ['.pv-inspector-title', '.pv-inspector-sub', '.pv-cmdline-text'].map(
+      (part) => inspector.querySelector(part).textContent,
+    );
+    expect(shown()).toEqual(['Process Inspector: firefox', 'PID: 40 • Status: Running', '/usr/bin/firefox --flag']);
     expect(row(40).className).toContain('pv-row-active');
 
     // Polls do not refresh the inspector.
     list = [proc(40, 'firefox', 80, 1024, { status: 'Sleeping' })];
     await tick(POLL_MS);
-    expect(within(inspector).getByText('PID: 40 • Status: Running')).toBeTruthy();
+    expect(shown()).toEqual(['Process Inspector: firefox', 'PID: 40 • Status: Running', '/usr/bin/firefox --flag']);
 
     await click(within(inspector).getByRole('button', { name: 'Force Kill (SIGKILL)' }));
-    expect(within(dialog()).getByText('Force Kill Process (SIGKILL)')).toBeTruthy();
+    expect(confirmation(dialog()).title).toBe('Force Kill Process (SIGKILL)');
+    expect(confirmation(dialog()).message).toContain("'firefox' (PID 40)");
     await click(within(dialog()).getByRole('button', { name: 'Force Kill' }));
     expect(calls('kill_process')).toEqual([['kill_process', { pid: 40, force: true }]]);
-    expect(document.querySelector('.pv-inspector')).toBeTruthy();
+    expect(document.querySelector('.pv-inspector-title').textContent).toBe('Process Inspector: firefox');
   });
 
   it('an inspector without path or arguments shows a dash and no command line', async () => {
@@ -293,6 +300,6 @@ describe('ProcessesView inspector and termination', () => {
     expect(calls('kill_process')).toEqual([['kill_process', { pid: 7, force: true }]]);
     expect(toasts()).toEqual([['danger', 'Could not terminate process: Process with PID 7 not found']]);
     expect(dialog()).toBeNull();
-    expect(document.querySelector('.pv-inspector')).toBeTruthy();
+    expect(document.querySelector('.pv-inspector-title').textContent).toBe('Process Inspector: Xorg');
   });
 });

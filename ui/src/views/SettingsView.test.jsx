@@ -111,9 +111,14 @@ describe('SettingsView', () => {
 
   it('shows the privacy promises', () => {
     render(<SettingsView />);
-    expect(screen.getByText('Velmora processes 100% of your data locally on your computer.')).toBeTruthy();
-    expect(screen.getByText('No advertising or third-party SDKs.')).toBeTruthy();
-    expect(screen.getByText('Unlimited (25+)')).toBeTruthy();
-    expect(screen.getByText('15 Levels (Recommended)')).toBeTruthy();
+    expect(document.querySelector('.st-privacy-lead').textContent).toBe(
+      'Velmora processes 100% of your data locally on your computer.',
+    );
+    expect([...document.querySelectorAll('.st-privacy-list li')].map((li) => li.textContent)).toContain(
+      'No advertising or third-party SDKs.',
+    );
+    expect([...screen.getByRole('combobox').options].map((o) => [o.value, o.textContent])).toEqual([
+      ['5', '5 Levels'], ['10', '10 Levels'], ['15', '15 Levels (Recommended)'], ['25', 'Unlimited (25+)'],
+    ]);
   });
 });

@@ -1,7 +1,7 @@
 import EmptyState from '../widgets/EmptyState.jsx';
-import Icon from '../widgets/Icon.jsx';
+import ReportHead from './ReportHead.jsx';
 import StatusBadge from '../widgets/StatusBadge.jsx';
-import { invokeCommand } from '../lib/bridge.js';
+import { getStartupApplications, toggleStartupApplication } from '../lib/commands.js';
 import { showToast } from '../lib/store.js';
 import { asList, asRecord, asText } from '../lib/shape.js';
 import { useCommandReport } from '../lib/useCommandReport.js';
@@ -31,7 +31,7 @@ function ToggleButton({ entry, onToggle }) {
 
 export default function StartupView() {
   const { data, loading, load } = useCommandReport(
-    'get_startup_applications',
+    getStartupApplications,
     'Failed to load startup applications: ',
     entriesOf,
   );
@@ -39,7 +39,7 @@ export default function StartupView() {
 
   const toggle = (entry) => {
     const enabled = entry.is_enabled === true;
-    invokeCommand('toggle_startup_application', { filePath: asText(entry.file_path), enable: !enabled })
+    toggleStartupApplication({ filePath: asText(entry.file_path), enable: !enabled })
       .then(() => {
         showToast(`${asText(entry.name)} autostart ${enabled ? 'disabled' : 'enabled'}`, 'success');
         load();
@@ -49,18 +49,9 @@ export default function StartupView() {
 
   return (
     <div className="sys-view">
-      <div className="card sys-head">
-        <div>
-          <div className="sys-title">Startup Applications &amp; Login Items</div>
-          <div className="sys-description">
-            Applications configured to start automatically when you log into your desktop environment.
-          </div>
-        </div>
-        <button type="button" className="btn btn-secondary btn-sm" disabled={loading} onClick={load}>
-          <Icon name="refresh" size={13} />
-          Refresh
-        </button>
-      </div>
+      <ReportHead title="Startup Applications & Login Items" loading={loading} onRefresh={load}>
+        Applications configured to start automatically when you log into your desktop environment.
+      </ReportHead>
 
       {!loading && entries.length === 0 ? (
         <div className="card">

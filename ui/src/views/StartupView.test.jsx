@@ -1,5 +1,6 @@
 import { describe, it, expect, vi, beforeEach } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { emptyStates } from '../test/shown.js';
 
 vi.mock('../lib/bridge.js', () => ({
   isInsideHost: true,
@@ -47,6 +48,7 @@ async function mount() {
   });
 }
 const rowOf = (name) => screen.getByText(name).closest('tr');
+const names = () => [...document.querySelectorAll('tbody .sys-strong')].map((n) => n.textContent);
 const calls = (name) => invokeCommand.mock.calls.filter((c) => c[0] === name);
 const toasts = () => getAppState().notifications.map((t) => [t.type, t.message]);
 
@@ -55,7 +57,8 @@ describe('StartupView', () => {
     await mount();
     expect(calls('get_startup_applications')).toEqual([['get_startup_applications', {}]]);
     const sync = rowOf('Syncthing');
-    expect(within(sync).getByText('File synchronisation')).toBeTruthy();
+    expect([...sync.cells[0].children].map((line) => line.textContent)).toEqual(['Syncthing', 'File synchronisation']);
+    expect([...rowOf('Redshift').cells[0].children].map((line) => line.textContent)).toEqual(['Redshift']);
     expect(within(sync).getByText(ENTRIES[0].exec).title).toBe(ENTRIES[0].exec);
     expect(within(sync).getByText('Enabled').className).toContain('badge-safe');
     expect(within(sync).getByRole('button', { name: 'Disable' }).className).toContain('btn-secondary');
@@ -100,11 +103,12 @@ describe('StartupView', () => {
       release = resolve;
     });
     await mount();
-    expect(screen.getByText('Scanning autostart configurations...')).toBeTruthy();
+    expect([...document.querySelectorAll('tbody tr')].map((row) => row.textContent)).toEqual(['Scanning autostart configurations...']);
     expect(screen.getByRole('button', { name: 'Refresh' }).disabled).toBe(true);
     await act(async () => release([]));
-    expect(screen.getByText('No Startup Applications Found')).toBeTruthy();
-    expect(screen.getByText('No background applications are currently set to autostart at login.')).toBeTruthy();
+    expect(emptyStates()).toEqual([
+      ['No Startup Applications Found', 'No background applications are currently set to autostart at login.'],
+    ]);
     expect(screen.getByRole('button', { name: 'Refresh' }).disabled).toBe(false);
   });
 
@@ -112,9 +116,10 @@ describe('StartupView', () => {
     answers.get_startup_applications = () => Promise.reject('no home');
     await mount();
     expect(toasts()).toEqual([['danger', 'Failed to load startup applications: no home']]);
-    expect(screen.getByText('No Startup Applications Found')).toBeTruthy();
+    expect(emptyStates().map(([title]) => title)).toEqual(['No Startup Applications Found']);
     answers.get_startup_applications = () => Promise.resolve(ENTRIES);
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Refresh' })));
-    expect(screen.getByText('Syncthing')).toBeTruthy();
+    expect(names()).toEqual(ENTRIES.map((e) => e.name));
+    expect(emptyStates()).toEqual([]);
   });
 });

@@ -3,7 +3,13 @@ import Icon from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import ScanProgressPanel from './StorageView.progress.jsx';
 import ScanResults from './StorageView.results.jsx';
-import { invokeCommand } from '../lib/bridge.js';
+import {
+  cancelStorageScan,
+  pauseStorageScan,
+  resumeStorageScan,
+  startStorageScan,
+} from '../lib/commands.js';
+import { errorText } from '../lib/errorText.js';
 import { setAppState, showToast, useAppStore } from '../lib/store.js';
 import { asRecord } from '../lib/shape.js';
 import './StorageView.css';
@@ -17,11 +23,6 @@ export const DEPTH_CHOICES = [
   [25, 'Unlimited (25+)'],
 ];
 
-export function rejectionText(error, fallback) {
-  if (typeof error === 'string') return error;
-  if (error && typeof error.message === 'string' && error.message !== '') return error.message;
-  return fallback;
-}
 
 export function startingProgress(target) {
   return {
@@ -48,14 +49,14 @@ export default function StorageView({ onScanComplete }) {
     setAppState({ isScanning: true, isScanPaused: false, scanProgress: startingProgress(target) });
     let answer;
     try {
-      answer = await invokeCommand('start_storage_scan', {
+      answer = await startStorageScan({
         targetPath: target,
         maxDepth: depth,
         scanHidden,
         excludedPaths: [],
       });
     } catch (failure) {
-      setError(rejectionText(failure, 'Scan failed'));
+      setError(errorText(failure, 'Scan failed'));
       setAppState({ isScanning: false });
       return;
     }
@@ -75,25 +76,19 @@ export default function StorageView({ onScanComplete }) {
   // command has answered.
   const control = (command, update, after) => async () => {
     try {
-      await invokeCommand(command, {});
+      await command();
     } catch (failure) {
-      console.warn(`Scan control '${command}' failed:`, failure);
+      console.warn(`Scan control '${command.commandName}' failed:`, failure);
       return;
     }
     setAppState(update);
     if (after) after();
   };
-  const pause = control('pause_storage_scan', { isScanPaused: true });
-  const resume = control('resume_storage_scan', { isScanPaused: false });
-  const cancel = control('cancel_storage_scan', { isScanning: false, isScanPaused: false }, () =>
+  const pause = control(pauseStorageScan, { isScanPaused: true });
+  const resume = control(resumeStorageScan, { isScanPaused: false });
+  const cancel = control(cancelStorageScan, { isScanning: false, isScanPaused: false }, () =>
     showToast('Scan cancelled', 'info'),
   );
-
-  const reveal = (path) => {
-    invokeCommand('reveal_path', { path }).catch((failure) => {
-      showToast(rejectionText(failure, String(failure)), 'danger');
-    });
-  };
 
   let body;
   if (isScanning) {
@@ -109,7 +104,7 @@ export default function StorageView({ onScanComplete }) {
       </div>
     );
   } else if (asRecord(lastScanResult)) {
-    body = <ScanResults result={lastScanResult} onReveal={reveal} />;
+    body = <ScanResults result={lastScanResult} />;
   } else {
     body = (
       <EmptyState

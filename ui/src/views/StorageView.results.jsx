@@ -1,4 +1,4 @@
-import Icon from '../widgets/Icon.jsx';
+import RevealButton from '../widgets/RevealButton.jsx';
 import ProgressBar from '../widgets/ProgressBar.jsx';
 import { formatBytes } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
@@ -14,15 +14,7 @@ function Stat({ label, value }) {
   );
 }
 
-function RevealButton({ path, onReveal }) {
-  return (
-    <button type="button" className="btn-icon" title="Reveal in File Manager" onClick={() => onReveal(path)}>
-      <Icon name="external" size={14} />
-    </button>
-  );
-}
-
-function TopFiles({ files, onReveal }) {
+function TopFiles({ files }) {
   return (
     <div className="card sv-top">
       <div className="sv-top-head">
@@ -46,7 +38,7 @@ function TopFiles({ files, onReveal }) {
               </td>
               <td className="font-mono sv-size">{asText(file.readable_size)}</td>
               <td>
-                <RevealButton path={asText(file.path)} onReveal={onReveal} />
+                <RevealButton path={asText(file.path)} size={14} />
               </td>
             </tr>
           ))}
@@ -56,7 +48,7 @@ function TopFiles({ files, onReveal }) {
   );
 }
 
-function TopFolders({ folders, onReveal }) {
+function TopFolders({ folders }) {
   return (
     <div className="card sv-top">
       <div className="sv-top-head">
@@ -81,7 +73,7 @@ function TopFolders({ folders, onReveal }) {
               <td className="font-mono">{asNumber(folder.file_count).toLocaleString()}</td>
               <td className="font-mono sv-size">{asText(folder.readable_size)}</td>
               <td>
-                <RevealButton path={asText(folder.path)} onReveal={onReveal} />
+                <RevealButton path={asText(folder.path)} size={14} />
               </td>
             </tr>
           ))}
@@ -91,7 +83,7 @@ function TopFolders({ folders, onReveal }) {
   );
 }
 
-export default function ScanResults({ result, onReveal }) {
+export default function ScanResults({ result }) {
   const scan = asRecord(result);
   if (!scan) return null;
   const categories = asList(scan.categories).map(asRecord).filter(Boolean);
@@ -122,8 +114,8 @@ export default function ScanResults({ result, onReveal }) {
       </div>
 
       <div className="sv-tops">
-        <TopFiles files={files} onReveal={onReveal} />
-        <TopFolders folders={folders} onReveal={onReveal} />
+        <TopFiles files={files} />
+        <TopFolders folders={folders} />
       </div>
     </div>
   );

@@ -1,5 +1,6 @@
 import { describe, it, expect, vi, beforeEach } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { emptyStates } from '../test/shown.js';
 
 vi.mock('../lib/bridge.js', () => ({
   isInsideHost: true,
@@ -9,7 +10,8 @@ vi.mock('../lib/bridge.js', () => ({
 
 const { invokeCommand } = await import('../lib/bridge.js');
 const { getAppState, resetAppState, setAppState } = await import('../lib/store.js');
-const { default: StorageView, rejectionText } = await import('./StorageView.jsx');
+const { default: StorageView } = await import('./StorageView.jsx');
+const { errorText } = await import('../lib/errorText.js');
 
 function deferred() {
   let resolve;
@@ -70,12 +72,23 @@ const settle = async (name, value, fail = false) => {
   });
 };
 const toasts = () => getAppState().notifications.map((n) => [n.message, n.type]);
+const texts = (selector) => [...document.querySelectorAll(selector)].map((el) => el.textContent);
+// The running scan's panel as read: heading, path and the three figures.
+const progressPanel = () => [
+  ...texts('.sv-progress-heading'), ...texts('.sv-progress-path'), ...texts('.sv-progress-stat-value'),
+];
+// The result's four figures, labelled.
+const resultStats = () =>
+  [...document.querySelectorAll('.sv-stat')].map((s) => [
+    s.querySelector('.sv-stat-label').textContent, s.querySelector('.sv-stat-value').textContent,
+  ]);
+const STATS = [['Total Analyzed', '5 GB'], ['Files Count', '1,234'], ['Folders Count', '56'], ['Scan Duration', '2.3s']];
 
 describe('StorageView scan', () => {
   it('starts with the form values and follows the store to the result', async () => {
     const onScanComplete = vi.fn();
     render(<StorageView onScanComplete={onScanComplete} />);
-    expect(screen.getByText('No Storage Scan Performed Yet')).toBeTruthy();
+    expect(emptyStates().map(([title]) => title)).toEqual(['No Storage Scan Performed Yet']);
     fireEvent.click(screen.getByRole('button', { name: /Start Scan/ }));
 
     expect(call('start_storage_scan').args).toEqual({
@@ -85,8 +98,7 @@ describe('StorageView scan', () => {
       excludedPaths: [],
     });
     expect(getAppState().isScanning).toBe(true);
-    expect(screen.getByText('Starting analysis...')).toBeTruthy();
-    expect(screen.getByText('/home')).toBeTruthy();
+    expect(progressPanel()).toEqual(['Starting analysis...', '/home', '0', '0 B', '0']);
     expect(screen.getByRole('button', { name: /Scanning\.\.\./ }).disabled).toBe(true);
     expect(screen.getByRole('textbox').disabled).toBe(true);
 
@@ -104,21 +116,16 @@ describe('StorageView scan', () => {
         },
       }),
     );
-    expect(screen.getByText('Analyzing filesystem')).toBeTruthy();
-    expect(screen.getByText('4,321')).toBeTruthy();
-    expect(screen.getByText('1.5 KB')).toBeTruthy();
-    expect(screen.getByText('99')).toBeTruthy();
+    expect(progressPanel()).toEqual(['Analyzing filesystem', '/home/u/Videos/a.mkv', '4,321', '1.5 KB', '99']);
 
     await settle('start_storage_scan', RESULT);
     expect(getAppState().isScanning).toBe(false);
     expect(getAppState().lastScanResult).toEqual(RESULT);
     expect(onScanComplete).toHaveBeenCalledWith(RESULT);
     expect(toasts()).toEqual([['Storage scan completed successfully', 'success']]);
-    expect(screen.getByText('Total Analyzed')).toBeTruthy();
-    expect(screen.getByText('5 GB')).toBeTruthy();
-    expect(screen.getByText('1,234')).toBeTruthy();
-    expect(screen.getByText('2.3s')).toBeTruthy();
-    expect(screen.getByText('Videos:')).toBeTruthy();
+    expect(progressPanel()).toEqual([]);
+    expect(resultStats()).toEqual(STATS);
+    expect(texts('.sv-category')).toEqual(['Videos:3 GB', 'Other:2 GB']);
   });
 
   it.each([
@@ -144,7 +151,7 @@ describe('StorageView scan', () => {
     await settle('start_storage_scan', rejection, true);
     expect(screen.getByRole('alert').textContent).toBe(banner);
     expect(getAppState().isScanning).toBe(false);
-    expect(screen.getByText('Total Analyzed')).toBeTruthy();
+    expect(resultStats()).toEqual(STATS);
     // The next start clears the banner.
     fireEvent.click(screen.getByRole('button', { name: /Start Scan/ }));
     expect(screen.queryByRole('alert')).toBeNull();
@@ -158,17 +165,19 @@ describe('StorageView scan', () => {
     expect(onScanComplete).not.toHaveBeenCalled();
     expect(toasts()).toEqual([]);
     expect(screen.getByRole('alert').textContent).toBe('Scan failed');
-    expect(screen.getByText('No Storage Scan Performed Yet')).toBeTruthy();
+    expect(emptyStates().map(([title]) => title)).toEqual(['No Storage Scan Performed Yet']);
   });
 
   it('shows the count of all largest files but ten rows', () => {
     act(() => setAppState({ lastScanResult: RESULT }));
     render(<StorageView />);
-    expect(screen.getByText('100 items')).toBeTruthy();
-    expect(screen.getByText('1 items')).toBeTruthy();
+    expect(texts('.sv-top-count')).toEqual(['100 items', '1 items']);
     const filesCard = screen.getByText('Top Largest Files').closest('.card');
     expect(within(filesCard).getAllByRole('row')).toHaveLength(11);
-    expect(screen.getByText('12,345')).toBeTruthy();
+    const foldersCard = screen.getByText('Top Largest Folders').closest('.card');
+    expect([...within(foldersCard).getAllByRole('row')[1].cells].map((c) => c.textContent)).toEqual(
+      expect.arrayContaining(['Videos', '12,345', '3 GB']),
+    );
   });
 
   it('reveal failures show the rejection text alone', async () => {
@@ -188,7 +197,7 @@ describe('StorageView scan', () => {
       }),
     );
     render(<StorageView />);
-    expect(screen.getByText('/srv/x')).toBeTruthy();
+    expect(progressPanel().slice(0, 2)).toEqual(['Analyzing filesystem', '/srv/x']);
     expect(screen.getByRole('textbox').value).toBe('/home');
     expect(screen.getByRole('combobox').value).toBe('15');
     expect(screen.getByRole('checkbox').checked).toBe(false);
@@ -203,20 +212,21 @@ describe('StorageView scan controls', () => {
 
   it('pause and resume change the view only after their commands answer', async () => {
     scanning();
-    expect(screen.getByText('Scanning Filesystem...')).toBeTruthy();
+    expect(texts('.sv-progress-heading')).toEqual(['Scanning Filesystem...']);
     fireEvent.click(screen.getByRole('button', { name: 'Pause' }));
     expect(call('pause_storage_scan').args).toEqual({});
     expect(getAppState().isScanPaused).toBe(false);
     expect(screen.queryByText('Scan Paused')).toBeNull();
     await settle('pause_storage_scan', null);
-    expect(screen.getByText('Scan Paused')).toBeTruthy();
+    expect(texts('.sv-progress-heading')).toEqual(['Scan Paused']);
     expect(screen.getByTestId('scan-spinner').className).toContain('sv-spinner-paused');
 
     fireEvent.click(screen.getByRole('button', { name: 'Resume' }));
     expect(getAppState().isScanPaused).toBe(true);
     await settle('resume_storage_scan', null);
     expect(getAppState().isScanPaused).toBe(false);
-    expect(screen.getByRole('button', { name: 'Pause' })).toBeTruthy();
+    expect(texts('.sv-progress-actions button')).toEqual(['Pause', 'Cancel Scan']);
+    expect(texts('.sv-progress-heading')).toEqual(['Scanning Filesystem...']);
   });
 
   it.each(['pause_storage_scan', 'cancel_storage_scan'])('a failed %s only warns', async (command) => {
@@ -243,17 +253,17 @@ describe('StorageView scan controls', () => {
     expect(toasts()).toEqual([['Scan cancelled', 'info']]);
     await settle('start_storage_scan', 'Scan was cancelled by the user.', true);
     expect(screen.getByRole('alert').textContent).toBe('Scan was cancelled by the user.');
-    expect(screen.getByText('7')).toBeTruthy();
+    expect(resultStats()[1]).toEqual(['Files Count', '7']);
   });
 });
 
-describe('rejectionText', () => {
+describe('errorText', () => {
   it.each([
     ['text', 'x', 'x'],
     ['error', new Error('y'), 'y'],
     ['empty message', new Error(''), 'fallback'],
     ['null', null, 'fallback'],
   ])('%s', (_, value, expected) => {
-    expect(rejectionText(value, 'fallback')).toBe(expected);
+    expect(errorText(value, 'fallback')).toBe(expected);
   });
 });

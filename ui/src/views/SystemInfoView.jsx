@@ -1,6 +1,7 @@
-import Icon from '../widgets/Icon.jsx';
+import ReportHead from './ReportHead.jsx';
 import { asRecord, asText } from '../lib/shape.js';
 import { useCommandReport } from '../lib/useCommandReport.js';
+import { getSystemInfo } from '../lib/commands.js';
 import './SystemInfoView.css';
 
 // Label, value and whether the value is set in monospace.
@@ -22,20 +23,13 @@ export function systemInfoRows(info) {
 }
 
 export default function SystemInfoView() {
-  const { data, loading, load } = useCommandReport('get_system_info', 'Failed to load system info: ', asRecord);
+  const { data, loading, load } = useCommandReport(getSystemInfo, 'Failed to load system info: ', asRecord);
   const rows = systemInfoRows(data);
   return (
     <div className="sys-view">
-      <div className="card sys-head">
-        <div>
-          <div className="sys-title">Operating System &amp; Environment Details</div>
-          <div className="sys-description">Real-time diagnostics gathered directly from the operating system.</div>
-        </div>
-        <button type="button" className="btn btn-secondary btn-sm" disabled={loading} onClick={load}>
-          <Icon name="refresh" size={13} />
-          Refresh
-        </button>
-      </div>
+      <ReportHead title="Operating System & Environment Details" loading={loading} onRefresh={load}>
+        Real-time diagnostics gathered directly from the operating system.
+      </ReportHead>
       <div className="card sys-table-card">
         <table className="data-table sys-info-table">
           <thead>

@@ -1,14 +1,16 @@
 // The user's trash: what is in it, putting single items back, and emptying it
 // for good (the only permanent deletion of these views).
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { invokeCommand } from '../lib/bridge.js';
+import { emptyTrash, getTrashItems, restoreTrashItem } from '../lib/commands.js';
 import { recordHistory, showToast } from '../lib/store.js';
 import { formatBytes } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import Icon from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
-import { errorText, useLatestLoad } from './cleanupShared.jsx';
+import { useLatestLoad } from '../lib/useLatestRequest.js';
+import { errorText } from '../lib/errorText.js';
+import { ListHead } from './cleanupShared.jsx';
 import './TrashView.css';
 
 const UNKNOWN_PREFIX = 'Unknown (trashed ';
@@ -50,7 +52,7 @@ export default function TrashView() {
 
   const load = useCallback(() => {
     run(
-      () => invokeCommand('get_trash_items', {}),
+      () => getTrashItems(),
       (answer) => setOverview(asRecord(answer)),
       'Failed to load trash: ',
     );
@@ -64,7 +66,7 @@ export default function TrashView() {
   const totalBytes = asNumber(overview?.total_bytes);
 
   const restore = (item) => {
-    invokeCommand('restore_trash_item', { trashId: asText(item.id) })
+    restoreTrashItem(asText(item.id))
       .then(() => {
         showToast('Item restored to original location', 'success');
         load();
@@ -72,10 +74,10 @@ export default function TrashView() {
       .catch((error) => showToast(`Restore failed: ${errorText(error)}`, 'danger'));
   };
 
-  const emptyTrash = () => {
+  const confirmEmpty = () => {
     if (emptying.current) return;
     emptying.current = true;
-    invokeCommand('empty_trash', {})
+    emptyTrash()
       .then((answer) => {
         const freed = asNumber(answer);
         showToast(`Trash emptied (${formatBytes(freed)} permanently deleted)`, 'success');
@@ -132,31 +134,30 @@ export default function TrashView() {
 
   return (
     <div className="cv-view">
-      <div className="card cv-head">
-        <div>
-          <div className="cv-head-title">System Trash Management</div>
-          <div className="cv-head-line">
+      <ListHead
+        title="System Trash Management"
+        summary={
+          <>
             {'Current size: '}
             {asText(overview?.total_readable) || '0 B'}
             {` (${items.length} items)`}
-          </div>
-        </div>
-        <div className="cv-head-actions">
-          <button type="button" className="btn btn-secondary" disabled={loading} onClick={load}>
-            <Icon name="refresh" size={14} />
-            Refresh
-          </button>
-          <button
-            type="button"
-            className="btn btn-danger"
-            disabled={items.length === 0 || loading}
-            onClick={() => setConfirmOpen(true)}
-          >
-            <Icon name="trash" size={14} />
-            Empty Trash
-          </button>
-        </div>
-      </div>
+          </>
+        }
+      >
+        <button type="button" className="btn btn-secondary" disabled={loading} onClick={load}>
+          <Icon name="refresh" size={14} />
+          Refresh
+        </button>
+        <button
+          type="button"
+          className="btn btn-danger"
+          disabled={items.length === 0 || loading}
+          onClick={() => setConfirmOpen(true)}
+        >
+          <Icon name="trash" size={14} />
+          Empty Trash
+        </button>
+      </ListHead>
       {!loading && items.length === 0 ? (
         <EmptyState icon="trash" title="Trash is Empty" description="There are currently no items in your system Trash." />
       ) : (
@@ -190,7 +191,7 @@ export default function TrashView() {
         danger
         isPermanent
         confirmText="Empty Trash Permanently"
-        onConfirm={emptyTrash}
+        onConfirm={confirmEmpty}
         onCancel={() => setConfirmOpen(false)}
       />
     </div>

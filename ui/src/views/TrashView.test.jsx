@@ -1,5 +1,6 @@
 import { describe, it, expect, vi, beforeEach } from 'vitest';
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { confirmation, emptyStates } from '../test/shown.js';
 
 // Shared machines can be slow; waiting longer never makes a test pass wrongly.
 configure({ asyncUtilTimeout: 5000 });
@@ -37,6 +38,7 @@ function answer(table) {
 const toasts = () => getAppState().notifications.map((n) => [n.message, n.type]);
 const calls = (cmd) => invokeCommand.mock.calls.filter((c) => c[0] === cmd);
 const cells = (name) => within(screen.getByText(name).closest('tr')).getAllByRole('cell').map((c) => c.textContent);
+const itemNames = () => [...document.querySelectorAll('tbody .trash-name')].map((n) => n.textContent);
 
 beforeEach(() => {
   localStorage.clear();
@@ -106,9 +108,9 @@ describe('TrashView', () => {
     await screen.findByText('photos');
     fireEvent.click(screen.getByRole('button', { name: 'Empty Trash' }));
     const dialog = screen.getByRole('dialog', { name: 'Empty System Trash' });
-    expect(within(dialog).getByText(
+    expect(confirmation(dialog).message).toBe(
       'Are you sure you want to permanently delete all 2 item(s) in the Trash totaling 3 MB? This action cannot be undone.',
-    )).toBeTruthy();
+    );
     expect(dialog.querySelector('.danger-banner').textContent).toBe(
       'Warning: This operation will permanently delete items without using Trash.');
     expect([...dialog.querySelectorAll('.confirm-item')].map((e) => e.textContent)).toEqual(['photos (2 MB)', 'notes.txt (1 MB)']);
@@ -129,12 +131,12 @@ describe('TrashView', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Empty Trash' }));
     fireEvent.click(screen.getByRole('button', { name: 'Empty Trash Permanently' }));
     await waitFor(() => expect(toasts()).toEqual([['Failed to empty trash: boom', 'danger']]));
-    expect(screen.getByRole('dialog')).toBeTruthy();
+    expect(confirmation(screen.getByRole('dialog', { name: 'Empty System Trash' })).items).toEqual(['photos (2 MB)', 'notes.txt (1 MB)']);
     answer({ get_trash_items: () => Promise.reject('unreadable') });
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     fireEvent.click(screen.getByRole('button', { name: 'Refresh' }));
     await waitFor(() => expect(toasts()).toContainEqual(['Failed to load trash: unreadable', 'danger']));
-    expect(screen.getByText('photos')).toBeTruthy();
+    expect(itemNames()).toEqual(['photos', 'notes.txt']);
   });
 
   it.each([
@@ -144,7 +146,7 @@ describe('TrashView', () => {
     answer({ get_trash_items: overview });
     render(<TrashView />);
     await screen.findByText('Trash is Empty');
-    expect(screen.getByText('There are currently no items in your system Trash.')).toBeTruthy();
+    expect(emptyStates()).toEqual([['Trash is Empty', 'There are currently no items in your system Trash.']]);
     expect(screen.getByRole('button', { name: 'Empty Trash' }).disabled).toBe(true);
     expect(document.querySelector('.cv-head').textContent).toContain('Current size: 0 B (0 items)');
   });
@@ -152,7 +154,7 @@ describe('TrashView', () => {
   it('shows the reading row while loading', () => {
     answer({ get_trash_items: () => new Promise(() => {}) });
     render(<TrashView />);
-    expect(screen.getByText('Reading system trash...')).toBeTruthy();
+    expect([...document.querySelectorAll('tbody tr')].map((row) => row.textContent)).toEqual(['Reading system trash...']);
     expect(screen.getByRole('button', { name: 'Refresh' }).disabled).toBe(true);
     expect(screen.getByRole('button', { name: 'Empty Trash' }).disabled).toBe(true);
   });

@@ -1,8 +1,10 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
 import TreemapChart from './TreemapView.chart.jsx';
 import { TREEMAP_LEGEND, breadcrumbs, parentPath } from './TreemapView.layout.js';
-import { invokeCommand } from '../lib/bridge.js';
+import { getTreemapData } from '../lib/commands.js';
+import { errorText } from '../lib/errorText.js';
+import { useLatestRequest } from '../lib/useLatestRequest.js';
 import { showToast } from '../lib/store.js';
 import { asRecord } from '../lib/shape.js';
 import './TreemapView.css';
@@ -13,52 +15,41 @@ export { layoutTreemap, treemapPalette } from './TreemapView.layout.js';
 const START_PATH = '/home';
 const DEPTHS = [2, 3, 4, 5];
 
-function errorText(error) {
-  if (typeof error === 'string') return error;
-  if (error && typeof error.message === 'string') return error.message;
-  return String(error);
-}
-
 export default function TreemapView() {
   const [nav, setNav] = useState({ history: [START_PATH], index: 0 });
   const [depth, setDepth] = useState(3);
   const [data, setData] = useState(null);
   const [loading, setLoading] = useState(false);
   const [drawn, setDrawn] = useState(0);
-  const latest = useRef(0);
-  const mounted = useRef(true);
+  const begin = useLatestRequest();
 
   const currentPath = nav.history[nav.index];
 
   // Every navigation sends a request and nothing cancels the earlier ones, so
   // only the answer to the newest request may touch the view: an older one
   // arriving late would otherwise draw a folder the user has already left.
-  const request = useCallback((path, maxDepth) => {
-    latest.current += 1;
-    const ticket = latest.current;
-    setLoading(true);
-    invokeCommand('get_treemap_data', { targetPath: path, maxDepth })
-      .then((answer) => {
-        if (!mounted.current || ticket !== latest.current) return;
-        setData(asRecord(answer));
-      })
-      .catch((error) => {
-        if (!mounted.current || ticket !== latest.current) return;
-        showToast(`Treemap error: ${errorText(error)}`, 'danger');
-      })
-      .finally(() => {
-        if (!mounted.current || ticket !== latest.current) return;
-        setLoading(false);
-        setDrawn((n) => n + 1);
-      });
-  }, []);
+  const request = useCallback(
+    (path, maxDepth) => {
+      const { isCurrent } = begin();
+      setLoading(true);
+      getTreemapData({ targetPath: path, maxDepth })
+        .then((answer) => {
+          if (isCurrent()) setData(asRecord(answer));
+        })
+        .catch((error) => {
+          if (isCurrent()) showToast(`Treemap error: ${errorText(error)}`, 'danger');
+        })
+        .finally(() => {
+          if (!isCurrent()) return;
+          setLoading(false);
+          setDrawn((n) => n + 1);
+        });
+    },
+    [begin],
+  );
 
   useEffect(() => {
-    mounted.current = true;
     request(START_PATH, 3);
-    return () => {
-      mounted.current = false;
-    };
   }, [request]);
 
   const navigateTo = (path) => {

@@ -120,8 +120,9 @@ describe('treemap helpers', () => {
 
 describe('TreemapChart', () => {
   it('shows the empty panel when every child is zero', () => {
-    render(<TreemapChart rootNode={node('r', 0, { children: [node('a', 0)] })} height={300} />);
-    expect(screen.getByText('No treemap data available. Select a folder to scan.')).toBeTruthy();
+    const { container } = render(<TreemapChart rootNode={node('r', 0, { children: [node('a', 0)] })} height={300} />);
+    expect(container.textContent).toBe('No treemap data available. Select a folder to scan.');
+    expect(screen.queryAllByTestId('treemap-cell')).toHaveLength(0);
   });
 
   it('labels cells by their size and shows hover and selection details', () => {
@@ -136,11 +137,10 @@ describe('TreemapChart', () => {
 
     const cells = screen.getAllByTestId('treemap-cell');
     fireEvent.mouseEnter(cells[1]);
-    const tip = screen.getByRole('tooltip');
-    expect(within(tip).getByText('small.txt')).toBeTruthy();
-    expect(within(tip).queryByText('Double click to open')).toBeNull();
+    const tipLines = () => [...screen.getByRole('tooltip').children].map((line) => line.textContent);
+    expect(tipLines()).toEqual(['small.txt', '60 B', 'Documents']);
     fireEvent.mouseEnter(cells[0]);
-    expect(within(screen.getByRole('tooltip')).getByText('Double click to open')).toBeTruthy();
+    expect(tipLines()).toEqual(['big-folder', '900 B', 'Folder', 'Double click to open']);
     fireEvent.mouseLeave(cells[0]);
     expect(screen.queryByRole('tooltip')).toBeNull();
 
@@ -194,11 +194,13 @@ describe('TreemapView', () => {
   };
   const crumbs = () => [...screen.getByRole('navigation', { name: 'Breadcrumbs' }).querySelectorAll('button')].map((b) => b.textContent);
   const button = (title) => screen.getByTitle(title);
+  const loadingText = () => document.querySelector('.tm-loading')?.textContent ?? null;
 
   it('asks for /home at depth 3 on mount and walks down, back, forward and up', async () => {
     render(<TreemapView />);
     expect(pending.map((p) => [p.name, p.args])).toEqual([['get_treemap_data', { targetPath: '/home', maxDepth: 3 }]]);
-    expect(screen.getByText('Generating Interactive Treemap...')).toBeTruthy();
+    expect(loadingText()).toBe('Generating Interactive Treemap...');
+    expect(screen.queryAllByTestId('treemap-cell')).toHaveLength(0);
     expect(button('Back').disabled).toBe(true);
     await answerLast(HOME);
     expect(crumbs()).toEqual(['Root', 'home']);
@@ -273,7 +275,7 @@ describe('TreemapView', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Root' }));
     await act(async () => pending[1].reject('Permission denied'));
     expect(getAppState().notifications).toEqual([]);
-    expect(screen.getByText('Generating Interactive Treemap...')).toBeTruthy();
+    expect(loadingText()).toBe('Generating Interactive Treemap...');
     await act(async () => pending[2].reject('No such directory'));
     expect(getAppState().notifications.map((n) => [n.message, n.type])).toEqual([
       ['Treemap error: No such directory', 'danger'],

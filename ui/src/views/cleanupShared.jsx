@@ -8,7 +8,6 @@ import { cleanupWarning } from '../lib/cleanupAnswer.js';
 import { recordHistory, showToast } from '../lib/store.js';
 import './cleanupShared.css';
 
-export { errorText, useLatestLoad, useLatestRequest } from '../lib/latestRequest.js';
 export { allSelected, groupState, toggleGroup, toggleKey } from '../lib/selection.js';
 export { cleanupRequest } from '../lib/trashCleanup.js';
 
@@ -72,6 +71,19 @@ export function GroupCheckbox({ state, onChange, label }) {
     if (ref.current) ref.current.indeterminate = state === 'some';
   });
   return <input ref={ref} type="checkbox" aria-label={label} checked={state === 'all'} onChange={onChange} />;
+}
+
+// The head of a list view: its title, a summary line and the view's buttons.
+export function ListHead({ title, summary, children }) {
+  return (
+    <div className="card cv-head">
+      <div>
+        <div className="cv-head-title">{title}</div>
+        <div className="cv-head-line">{summary}</div>
+      </div>
+      <div className="cv-head-actions">{children}</div>
+    </div>
+  );
 }
 
 export function LoadingCard({ text }) {

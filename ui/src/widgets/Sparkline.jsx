@@ -1,5 +1,13 @@
 import { asList, asNumber } from '../lib/shape.js';
 
+// A live chart holds measured samples only, the newest HISTORY_LENGTH of them:
+// a seeded series would show the user figures nobody measured.
+export const HISTORY_LENGTH = 10;
+
+export function pushSample(history, value) {
+  return [...history, value].slice(-HISTORY_LENGTH);
+}
+
 // Points of the line in a `width` x `height` box, keeping 3 px from the top
 // and bottom edges; values outside the range stick to an edge.
 export function sparklinePoints(data, { width = 240, height = 50, min = 0, max = 100 } = {}) {

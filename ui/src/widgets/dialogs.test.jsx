@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import QuickSearch from './QuickSearch.jsx';
 import { QUICK_SEARCH_ENTRIES, filterEntries } from './quickSearchEntries.js';
 import ExportReportDialog from './ExportReportDialog.jsx';
+import { VIEW_TABLE } from '../shell/viewTable.js';
 import { getAppState, resetAppState } from '../lib/store.js';
 
 beforeEach(() => {
@@ -27,8 +28,9 @@ describe('quick search filter', () => {
     else expect(ids).toEqual(expected);
   });
 
-  it('has 23 entries with distinct ids', () => {
-    expect(new Set(QUICK_SEARCH_ENTRIES.map((e) => e.id)).size).toBe(23);
+  it('leads to every view of the sidebar once, and to nothing else', () => {
+    const ids = QUICK_SEARCH_ENTRIES.map((e) => e.id);
+    expect([...ids].sort()).toEqual(VIEW_TABLE.map((v) => v.id).sort());
   });
 });
 
@@ -63,7 +65,8 @@ describe('QuickSearch', () => {
     const { container } = render(<QuickSearch isOpen onClose={onClose} />);
     const input = screen.getByRole('textbox');
     fireEvent.change(input, { target: { value: 'zzz' } });
-    expect(screen.getByText('No matches found for "zzz"')).toBeTruthy();
+    expect(container.querySelector('.quick-search-empty').textContent).toBe('No matches found for "zzz"');
+    expect(screen.queryAllByRole('option')).toHaveLength(0);
     fireEvent.keyDown(input, { key: 'Enter' });
     fireEvent.keyDown(input, { key: 'Escape' });
     fireEvent.click(container.querySelector('.modal-backdrop'));
@@ -126,9 +129,12 @@ describe('ExportReportDialog', () => {
     await act(async () => {
       fireEvent.click(screen.getByText('Copy'));
     });
-    expect(screen.getByText('Copied')).toBeTruthy();
-    act(() => vi.advanceTimersByTime(2000));
-    expect(screen.getByText('Copy')).toBeTruthy();
+    const copyButton = () => document.querySelector('.export-actions .btn-secondary');
+    expect(copyButton().textContent).toBe('Copied');
+    act(() => vi.advanceTimersByTime(1999));
+    expect(copyButton().textContent).toBe('Copied');
+    act(() => vi.advanceTimersByTime(1));
+    expect(copyButton().textContent).toBe('Copy');
   });
 
   it('saves a dated download and releases its address at once', () => {

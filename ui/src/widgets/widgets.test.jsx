@@ -1,5 +1,6 @@
 import { describe, it, expect, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/react';
+import { confirmation } from '../test/shown.js';
 import Icon, { ICONS } from './Icon.jsx';
 import ProgressBar from './ProgressBar.jsx';
 import Sparkline, { sparklinePoints } from './Sparkline.jsx';
@@ -45,11 +46,11 @@ describe('ProgressBar', () => {
     [-5, 'var(--accent)', '0%', '0%'],
     ['junk', 'var(--accent)', '0%', '0%'],
   ])('%s fills in %s, %s wide, labelled %s', (value, colour, width, label) => {
-    render(<ProgressBar percentage={value} showLabel label="Disk" />);
+    const { container } = render(<ProgressBar percentage={value} showLabel label="Disk" />);
     const fill = screen.getByTestId('progress-fill');
     expect(fill.style.background).toBe(colour);
     expect(fill.style.width).toBe(width);
-    expect(screen.getByText(label)).toBeTruthy();
+    expect([...container.querySelector('.progress-label').children].map((s) => s.textContent)).toEqual(['Disk', label]);
   });
 
   it('draws segments in order with their tooltips', () => {
@@ -83,16 +84,16 @@ describe('Sparkline', () => {
   });
 
   it('shows "No data" for an empty series', () => {
-    render(<Sparkline data={[]} />);
-    expect(screen.getByText('No data')).toBeTruthy();
+    const { container } = render(<Sparkline data={[]} />);
+    expect(container.querySelector('.sparkline-empty').textContent).toBe('No data');
+    expect(container.querySelector('svg')).toBeNull();
   });
 
   it('fills under the line with a gradient named after the colour', () => {
     const { container } = render(<Sparkline data={[1, 2, 3]} color="#10b981" label="RAM" currentValue="40%" />);
     expect(container.querySelector('linearGradient').id).toBe('grad-10b981');
     expect(container.querySelector('svg').getAttribute('preserveAspectRatio')).toBe('none');
-    expect(screen.getByText('RAM')).toBeTruthy();
-    expect(screen.getByText('40%')).toBeTruthy();
+    expect([...container.querySelector('.sparkline-label').children].map((s) => s.textContent)).toEqual(['RAM', '40%']);
   });
 });
 
@@ -140,9 +141,11 @@ describe('ConfirmDialog', () => {
       <ConfirmDialog isOpen danger isPermanent message="Delete?" items={['a', 'b']} confirmText="Delete"
         onConfirm={onConfirm} onCancel={onCancel} />,
     );
-    expect(screen.getByText('Confirm Action')).toBeTruthy();
-    expect(screen.getByText('Warning:')).toBeTruthy();
-    expect(container.querySelectorAll('.confirm-item')).toHaveLength(2);
+    expect(screen.getByRole('dialog').getAttribute('aria-label')).toBe('Confirm Action');
+    expect(confirmation(screen.getByRole('dialog'))).toEqual({ title: 'Confirm Action', message: 'Delete?', items: ['a', 'b'] });
+    expect(container.querySelector('.danger-banner').textContent).toBe(
+      'Warning: This operation will permanently delete items without using Trash.',
+    );
     const confirm = screen.getByText('Delete');
     expect(confirm.className).toContain('btn-danger');
     fireEvent.click(confirm);

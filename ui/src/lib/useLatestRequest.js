@@ -4,11 +4,11 @@
 // what the user asked for last (or reach a view that is gone).
 import { useCallback, useEffect, useRef } from 'react';
 import { showToast } from './store.js';
+import { errorText } from './errorText.js';
 
-// Returns `begin()`: call it when a request starts; it gives `isCurrent()`,
-// true while no later request has begun and the component is still mounted.
-export function useLatestRequest() {
-  const latest = useRef(0);
+// Returns `isMounted()`: false once the component is gone, so a late answer
+// or a follow-up request can be dropped.
+export function useMounted() {
   const mounted = useRef(true);
   useEffect(() => {
     mounted.current = true;
@@ -16,18 +16,32 @@ export function useLatestRequest() {
       mounted.current = false;
     };
   }, []);
-  return useCallback(() => {
-    latest.current += 1;
-    const ticket = latest.current;
-    return () => mounted.current && ticket === latest.current;
-  }, []);
+  return useCallback(() => mounted.current, []);
 }
 
-// Rejections of the bridge are texts; anything else is shown by its message.
-export function errorText(error) {
-  if (typeof error === 'string') return error;
-  if (error && typeof error.message === 'string') return error.message;
-  return String(error);
+// Returns `begin()`: call it when a request starts. Its ticket answers
+//  - isCurrent(): no later request has begun and the component is mounted;
+//    for loads, where only the answer to what the user asked last counts;
+//  - takeIfNewer(): no later request's answer has been taken yet, and the
+//    component is mounted; a true answer takes this one. For polls, which may
+//    overlap on a slow back end: every answer is worth showing, but never an
+//    older one after a newer, so the figures never step back in time.
+export function useLatestRequest() {
+  const isMounted = useMounted();
+  const counts = useRef({ begun: 0, taken: 0 });
+  return useCallback(() => {
+    const c = counts.current;
+    c.begun += 1;
+    const ticket = c.begun;
+    return {
+      isCurrent: () => isMounted() && ticket === c.begun,
+      takeIfNewer: () => {
+        if (!isMounted() || ticket < c.taken) return false;
+        c.taken = ticket;
+        return true;
+      },
+    };
+  }, [isMounted]);
 }
 
 // A view's load: `load(start, onAnswer, failurePrefix)` calls `start()` for
@@ -38,7 +52,7 @@ export function useLatestLoad(setLoading) {
   const begin = useLatestRequest();
   return useCallback(
     (start, onAnswer, failurePrefix) => {
-      const isCurrent = begin();
+      const { isCurrent } = begin();
       setLoading(true);
       start()
         .then((answer) => {
