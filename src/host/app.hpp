@@ -11,7 +11,6 @@
 #include "core/dispatch.hpp"
 #include "host/app_handle.hpp"
 #include "host/config.hpp"
-#include "host/webview.hpp"
 #include "platform/result.hpp"
 
 namespace velmora::host {
@@ -77,7 +76,6 @@ class App final : public AppHandle {
   WindowHandle* get_window(std::string_view label) override;
   Status emit(const std::string& event, const std::string& payload_json) override;
   void exit(int status) override;
-
 
  private:
   friend class Builder;

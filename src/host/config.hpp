@@ -2,6 +2,7 @@
 // What the host is given to create the application: everything fixed when the program is built.
 // Start-up fills it once from constants; it never changes afterwards.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ struct AppContext {
   std::vector<WindowSettings> windows;
   RgbaImage default_window_icon;
   serving::AssetTable assets;
+};
+
+// For the end-to-end harness: scripts added to the app's own page at document end, and a sink for
+// their reports. The real program has none.
+struct PageTestHooks {
+  std::vector<std::string> scripts;
+  std::function<void(const std::string&)> on_message;
 };
 
 }  // namespace velmora::host

@@ -14,6 +14,7 @@
 #include "core/answer.hpp"
 #include "core/dispatch.hpp"
 #include "core/serving.hpp"
+#include "host/config.hpp"
 #include "platform/json.hpp"
 
 namespace velmora::host {
@@ -27,13 +28,6 @@ bool is_app_origin(const char* uri);
 // One per application: the scheme handler answering from `assets` (which must outlive the
 // context) and where the page's storage lives, in folders named after `identifier`.
 WebKitWebContext* create_web_context(const std::string& identifier, const serving::AssetTable& assets);
-
-// For the end-to-end harness: scripts added to the app's own page at document end, and a sink for
-// their reports. The real program has none.
-struct PageTestHooks {
-  std::vector<std::string> scripts;
-  std::function<void(const std::string&)> on_message;
-};
 
 class WebView {
  public:
