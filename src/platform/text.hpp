@@ -16,9 +16,6 @@ std::vector<std::string> split_lines(std::string_view content);
 // Full Unicode lower-case mapping (e.g. "İ" becomes "i̇"), input made valid UTF-8 first.
 std::string to_lower(std::string_view utf8);
 
-// Number of Unicode code points (input assumed valid UTF-8).
-size_t code_points(std::string_view utf8);
-
 bool contains_nul(std::string_view s);
 
 }  // namespace velmora::text

@@ -155,10 +155,8 @@ Answer find_duplicates(const Args& args, const CommandContext&) {
   if (!target) return Answer::error(target.error());
   auto min_size = args.optional<uint64_t>("minSizeBytes");
   if (!min_size) return Answer::error(min_size.error());
-  // A flag of this call's own: the deep scan's cancel does not reach a duplicate search.
-  auto cancel = std::make_shared<std::atomic<bool>>(false);
   auto groups = storage::hashing::find_duplicate_files(
-      target_or_home(*target), min_size->value_or(storage::hashing::kDefaultMinDuplicateSize), cancel);
+      target_or_home(*target), min_size->value_or(storage::hashing::kDefaultMinDuplicateSize));
   if (!groups) return Answer::error(groups.error());
   return Answer::value(list_json(*groups));
 }

@@ -269,7 +269,8 @@ Result<StorageScanResult> scan_sequential(const std::string& target, const ScanO
 }  // namespace
 
 Result<StorageScanResult> perform_deep_scan(const EventSink& emit, const ScanOptions& options,
-                                            std::shared_ptr<ScannerState> state, Engine engine) {
+                                            std::shared_ptr<ScannerState> state, Engine engine,
+                                            const ScanHooks& hooks) {
   const Clock::time_point start = Clock::now();
   const std::string& target = options.target_path;
   struct statx root_st;
@@ -277,7 +278,7 @@ Result<StorageScanResult> perform_deep_scan(const EventSink& emit, const ScanOpt
   if (text::contains_nul(target) || statx(AT_FDCWD, target.c_str(), AT_NO_AUTOMOUNT, kStatMask, &root_st) != 0) {
     return fail("Target path does not exist: " + text::lossy_utf8(target));
   }
-  Control control(emit, std::move(state));
+  Control control(emit, std::move(state), hooks);
   if (engine == Engine::sequential) return scan_sequential(target, options, control, start);
   return scan_parallel(target, root_st, options, control, start);
 }

@@ -20,6 +20,13 @@ enum class Engine {
   sequential,  // the plain depth-first walk, one entry after another (reference)
 };
 
+// What a test may watch of a running scan; the program passes none.
+struct ScanHooks {
+  // Called each time a control poll finds the scan paused, just before it waits (from whichever
+  // thread polls).
+  std::function<void()> on_paused_poll;
+};
+
 inline constexpr uint32_t kDefaultScanDepth = 20;
 inline constexpr uint32_t kTreemapDepthLimit = 64;
 
@@ -32,7 +39,8 @@ inline constexpr uint32_t kTreemapDepthLimit = 64;
 Result<storage::StorageScanResult> perform_deep_scan(const EventSink& emit,
                                                               const storage::ScanOptions& options,
                                                               std::shared_ptr<ScannerState> state,
-                                                              Engine engine = Engine::parallel);
+                                                              Engine engine = Engine::parallel,
+                                                              const ScanHooks& hooks = {});
 
 // The node of `path` at `depth`: listed down to `max_depth`, measured whole at the limit.
 // Never fails; whatever cannot be read is a zero-valued node.

@@ -140,8 +140,8 @@ std::string_view Tally::account_file(std::string_view name, uint64_t size) {
   return category;
 }
 
-Control::Control(const EventSink& emit, std::shared_ptr<ScannerState> state)
-    : emit_(emit), state_(std::move(state)), last_event_ns_(now_ns()) {}
+Control::Control(const EventSink& emit, std::shared_ptr<ScannerState> state, const ScanHooks& hooks)
+    : emit_(emit), state_(std::move(state)), hooks_(hooks), last_event_ns_(now_ns()) {}
 
 bool Control::poll() {
   for (;;) {
@@ -153,6 +153,7 @@ bool Control::poll() {
       return false;
     }
     if (!state_->is_paused->load()) return true;
+    if (hooks_.on_paused_poll) hooks_.on_paused_poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }

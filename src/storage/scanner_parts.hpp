@@ -158,7 +158,8 @@ struct Tally {
 
 class Control {
  public:
-  Control(const EventSink& emit, std::shared_ptr<ScannerState> state);
+  // `hooks` must outlive the control, as `emit` does.
+  Control(const EventSink& emit, std::shared_ptr<ScannerState> state, const ScanHooks& hooks);
 
   // The control poll: false once a cancel is seen (the scan then stops and sends nothing more);
   // waits in steps of 100 ms while paused.
@@ -182,6 +183,7 @@ class Control {
   void emit_progress(const std::string& current_path);
   const EventSink& emit_;
   std::shared_ptr<ScannerState> state_;
+  const ScanHooks& hooks_;
   std::atomic<bool> stopped_{false};
   std::atomic<uint64_t> files_{0}, folders_{0}, bytes_{0};
   std::atomic<int64_t> last_event_ns_;

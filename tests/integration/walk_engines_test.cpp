@@ -81,9 +81,7 @@ std::string as_text(const std::vector<hashing::SizedFile>& files) {
 std::vector<hashing::SizedFile> parallel_sized_files(const std::string& root, uint64_t min_size) {
   struct stat st {};
   if (::stat(root.c_str(), &st) != 0) return {};
-  auto listed = hashing::list_sized_files(root, st, min_size, nullptr);
-  EXPECT_TRUE(listed.ok());
-  return listed.ok() ? *listed : std::vector<hashing::SizedFile>{};
+  return hashing::list_sized_files(root, st, min_size);
 }
 
 }  // namespace
