@@ -6,19 +6,16 @@
 #
 #   bench/delete.sh [BUILD_DIR]
 #
-# Env: BENCH_KIT (/work/shared/bench-kit), DELETE_DATA (/var/tmp/velmora-bench-delete: outside /tmp,
-#      on the file system of the home used for the trash), BENCH_RUNS (5), BENCH_FILES (200000),
+# Env: the kit, build and data folders as bench/common.sh finds them; DELETE_DATA (delete/ in the
+#      bench data: on the file system of the home used for the trash), BENCH_RUNS (5), BENCH_FILES (200000),
 #      DELETE_TMPFS=1 (root: the data on a tmpfs mounted in a private mount namespace, so the
 #      figures show the tools' own work rather than the disk's; nobody else sees the mount).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
-kit=${BENCH_KIT:-/work/shared/bench-kit}
-data=${DELETE_DATA:-/var/tmp/velmora-bench-delete}
-build=$(cd "${1:-$repo/build}" && pwd)
+. "$(dirname "$0")/common.sh"
+data=${DELETE_DATA:-$data/delete}
+bench_outside_skipped "$data"
 runs=${BENCH_RUNS:-5}
 files=${BENCH_FILES:-200000}
-invoke="$build/velmora-invoke"
 
 if [ "${DELETE_TMPFS:-0}" = 1 ] && [ -z "${DELETE_IN_NAMESPACE:-}" ]; then
   exec unshare --mount --propagation private env DELETE_IN_NAMESPACE=1 bash "$0" "$@"
@@ -32,7 +29,8 @@ pristine="$data/meta$((files / 1000))k"
 home="$data/home"
 mkdir -p "$data" "$home"
 [ -d "$pristine" ] || python3 "$kit/make-tree.py" meta --files "$files" --out "$pristine" >/dev/null
-cmake --build "$build" --target velmora-invoke -j"${JOBS:-3}" >/dev/null
+bench_build "${1:-}" velmora-invoke
+invoke="$build/velmora-invoke"
 
 # Both the product and gio use this home's trash; XDG_DATA_HOME is left out so both agree.
 export HOME="$home"

@@ -6,33 +6,25 @@
 #
 #   bench/dupes.sh [TREE] [BUILD_DIR]
 #
-# 1. Makes the tree when missing (bench-kit make-tree.py dups, ~2.3 GiB).
+# 1. Makes the tree when missing (bench-kit make-tree.py dups, ~2.3 GiB for 50,000 files).
 # 2. Interleaved whole-process runs (bench-kit runbench.py): velmora-invoke find_duplicates
 #    (min 1024), the C reference dup-limit (same three stages, 1 thread and all cores),
 #    fdupes -r, jdupes -r, rmlint and rdfind. Median wall, CPU and peak RSS; ratios against
 #    dup-limit on all cores.
 # 3. Checks that every tool's groups are exactly the manifest's (bench-kit check.py).
 #
-# Env: BENCH_KIT (/work/shared/bench-kit), BENCH_DATA (/tmp/bench), BENCH_BIN, BENCH_OUT,
-#      BENCH_RUNS (5).
+# Env: the kit, build and data folders as bench/common.sh finds them; BENCH_RUNS (5), BENCH_FILES
+#      (50000: the files of a tree made here).
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
-kit=${BENCH_KIT:-/work/shared/bench-kit}
-data=${BENCH_DATA:-/tmp/bench}
+. "$(dirname "$0")/common.sh"
 tree=${1:-$data/dups}
-build=$(cd "${2:-$repo/build}" && pwd)
-bin=${BENCH_BIN:-$data/bin}
-out=${BENCH_OUT:-$data/results}
 runs=${BENCH_RUNS:-5}
 label=velmora-$(basename "$tree")
-export BENCH_BIN="$bin"
 
-[ -x "$bin/measure" ] && [ -x "$bin/dup-limit" ] || "$kit/build.sh"
-[ -d "$tree" ] || python3 "$kit/make-tree.py" dups --files 50000 --out "$tree"
-cmake --build "$build" --target velmora-invoke -j4 >/dev/null
+bench_kit_tools dup-limit
+[ -d "$tree" ] || python3 "$kit/make-tree.py" dups --files "${BENCH_FILES:-50000}" --out "$tree"
+bench_build "${2:-}" velmora-invoke
 
-mkdir -p "$data"
 work=$(mktemp -d "$data/velmora-dups.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM

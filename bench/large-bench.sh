@@ -5,7 +5,7 @@
 #
 #   bench/large-bench.sh [TREE] [BUILD_DIR]
 #
-# 1. Makes the tree when missing (bench-kit make-tree.py meta --files 1000000, ~1.2 GiB).
+# 1. Makes the tree when missing (bench-kit make-tree.py meta, ~1.2 GiB for a million files).
 # (bench/walks.py runs every walk, warm and cold, against the 8-thread floor alone.)
 # 2. Interleaved whole-process runs (bench-kit runbench.py): velmora-invoke get_large_files
 #    (defaults: at least 50 MiB, 100 rows) and get_large_folders (50 rows), find -type f -size
@@ -15,26 +15,18 @@
 #
 # The finders skip hidden names below the target, find and du do not: they walk a little more.
 #
-# Env: BENCH_KIT (/work/shared/bench-kit), BENCH_DATA (/var/tmp/velmora-bench), BENCH_BIN, BENCH_OUT,
-#      BENCH_RUNS (5).
+# Env: the kit, build and data folders as bench/common.sh finds them; BENCH_RUNS (5), BENCH_FILES
+#      (1000000: the files of a tree made here).
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
-kit=${BENCH_KIT:-/work/shared/bench-kit}
-data=${BENCH_DATA:-/var/tmp/velmora-bench}
+. "$(dirname "$0")/common.sh"
 tree=${1:-$data/meta1m-nolinks}
-build=$(cd "${2:-$repo/build}" && pwd)
-bin=${BENCH_BIN:-$data/bin}
-out=${BENCH_OUT:-$data/results}
 runs=${BENCH_RUNS:-5}
 label=velmora-large-$(basename "$tree")
-export BENCH_BIN="$bin"
 
-[ -x "$bin/measure" ] && [ -x "$bin/walk-limit" ] || "$kit/build.sh"
-[ -d "$tree" ] || python3 "$kit/make-tree.py" meta --files 1000000 --symlink-fraction 0 --out "$tree"
-cmake --build "$build" --target velmora-invoke -j4 >/dev/null
+bench_kit_tools walk-limit
+[ -d "$tree" ] || python3 "$kit/make-tree.py" meta --files "${BENCH_FILES:-1000000}" --symlink-fraction 0 --out "$tree"
+bench_build "${2:-}" velmora-invoke
 
-mkdir -p "$data"
 work=$(mktemp -d "$data/velmora-large.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM

@@ -12,30 +12,23 @@
 #    the median refresh (JSON included) and one poll of the four live commands, next to
 #    proc-limit -n 20 (its first snapshot and median steady-state refresh).
 #
-# Env: BENCH_KIT (/work/shared/bench-kit), BENCH_DATA (/tmp/bench), BENCH_BIN, BENCH_OUT,
-#      BENCH_RUNS (7), ROUNDS (5, in-process repetitions).
+# Env: the kit, build and data folders as bench/common.sh finds them; BENCH_RUNS (7), ROUNDS (5,
+#      in-process repetitions).
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
+. "$(dirname "$0")/common.sh"
+here=$repo/bench
 n=${1:-2000}
-build=$(cd "${2:-$repo/build}" && pwd)
-kit=${BENCH_KIT:-/work/shared/bench-kit}
-data=${BENCH_DATA:-/tmp/bench}
-bin=${BENCH_BIN:-$data/bin}
-out=${BENCH_OUT:-$data/results}
 runs=${BENCH_RUNS:-7}
 rounds=${ROUNDS:-5}
 label=velmora-procs$n
-export BENCH_BIN="$bin"
 
-[ -x "$bin/measure" ] && [ -x "$bin/proc-limit" ] || "$kit/build.sh"
-cmake --build "$build" --target velmora-invoke velmora_core -j4 >/dev/null
+bench_kit_tools proc-limit
+bench_build "${2:-}" velmora-invoke velmora_core
 pkgs=$(pkg-config --libs gio-2.0 icu-uc)
 # shellcheck disable=SC2086
 c++ -O2 -std=c++20 -I"$repo/src" -o "$bin/velmora-proc-driver" "$here/proc-driver.cpp" \
     "$build/libvelmora_core.a" $pkgs -ltbb -lcrypto -lpthread
 
-mkdir -p "$data"
 work=$(mktemp -d "$data/velmora-procs.XXXXXX")
 cleanup() {
     "$kit/make-procs.sh" stop >/dev/null || true

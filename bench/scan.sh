@@ -11,32 +11,21 @@
 #   would make it measure the tree four times).
 # The trees live outside /tmp, which the deep scan leaves out by design.
 #
-# Env: BENCH_KIT (the shared bench kit: tree generator, floors, runner), VELMORA_INVOKE (a built
-# velmora-invoke; built in ./build when missing), BENCH_DATA (/var/tmp/velmora-bench),
-# BENCH_RUNS (5; 3 for the one-million tree), BENCH_WARMUP (1).
+# Env: the kit, build and data folders as bench/common.sh finds them; VELMORA_INVOKE (a built
+# velmora-invoke, used as it is; otherwise the build's, brought up to date), BENCH_RUNS (5; 3 for
+# the one-million tree), BENCH_WARMUP (1).
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
-kit=${BENCH_KIT:-}
-for k in "$kit" "$repo/../shared/bench-kit" "$repo/../../shared/bench-kit" /work/shared/bench-kit; do
-    if [ -n "$k" ] && [ -f "$k/make-tree.py" ]; then kit=$(cd "$k" && pwd); break; fi
-done
-[ -f "$kit/make-tree.py" ] || { echo "bench kit not found; set BENCH_KIT" >&2; exit 2; }
-data=${BENCH_DATA:-/var/tmp/velmora-bench}
-case "$data" in /tmp|/tmp/*) echo "BENCH_DATA must lie outside /tmp (the deep scan skips /tmp)" >&2; exit 2 ;; esac
-bin=$data/bin
-out=$data/results
-invoke=${VELMORA_INVOKE:-$repo/build/velmora-invoke}
+. "$(dirname "$0")/common.sh"
 which=${1:-all}
 
-mkdir -p "$data" "$out" "$data/rows"
-if [ ! -x "$invoke" ]; then
-    cmake -S "$repo" -B "$repo/build" -G Ninja -DVELMORA_BUILD_HOST=OFF >/dev/null
-    cmake --build "$repo/build" -j4 --target velmora-invoke
-    invoke=$repo/build/velmora-invoke
+mkdir -p "$out" "$data/rows"
+if [ -n "${VELMORA_INVOKE:-}" ]; then
+    invoke=$(cd "$(dirname "$VELMORA_INVOKE")" && pwd)/$(basename "$VELMORA_INVOKE")
+else
+    bench_build "" velmora-invoke
+    invoke=$build/velmora-invoke
 fi
-invoke=$(cd "$(dirname "$invoke")" && pwd)/$(basename "$invoke")
-[ -x "$bin/measure" ] && [ -x "$bin/walk-limit" ] || BENCH_BIN="$bin" "$kit/build.sh"
+bench_kit_tools walk-limit
 
 tree() {  # name files [extra make-tree options]
     t=$data/$1; n=$2; shift 2

@@ -16,8 +16,8 @@ median. Peak memory is the largest max RSS seen.
 Cold: the page cache, dentries and inodes are dropped before every single run
 (sync; echo 3 > /proc/sys/vm/drop_caches). Needs root; skipped with a message otherwise.
 
-Env: BENCH_KIT (/work/shared/bench-kit), BENCH_DATA (/var/tmp/velmora-bench), VELMORA_INVOKE
-(./build/velmora-invoke).
+Env: BENCH_KIT (../shared/bench-kit beside the repository), BENCH_DATA (/var/tmp/velmora-bench),
+VELMORA_INVOKE (velmora-invoke in BENCH_BUILD, default build/ in the repository).
 """
 import argparse
 import json
@@ -30,9 +30,10 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
-KIT = os.environ.get("BENCH_KIT", "/work/shared/bench-kit")
+# Found as bench/common.sh finds them for the shell scripts.
+KIT = os.environ.get("BENCH_KIT", os.path.normpath(os.path.join(REPO, "..", "shared", "bench-kit")))
 DATA = os.environ.get("BENCH_DATA", "/var/tmp/velmora-bench")
-INVOKE = os.environ.get("VELMORA_INVOKE", os.path.join(REPO, "build", "velmora-invoke"))
+INVOKE = os.environ.get("VELMORA_INVOKE", os.path.join(os.environ.get("BENCH_BUILD", os.path.join(REPO, "build")), "velmora-invoke"))
 BIN = os.path.join(DATA, "bin")
 ALSO_8 = False
 

@@ -2,13 +2,11 @@
 # The real window under a virtual X server, driven through the e2e harness: first paint, and for
 # each scenario the longest gap between animation frames and the time the page's main thread spent
 # in long tasks (over 50 ms), measured inside the page (bench/window_probe.js).
-#   bench/window.sh [BUILD_DIR]          (default: ./build, which must hold velmora-e2e-harness)
-# Environment:
-#   BENCH_DATA       where the fixtures live (default /var/tmp/velmora-bench; never under /tmp,
-#                    which the deep scan skips): meta1m (the 1 M-file tree, made by the bench kit's
-#                    make-tree.py when missing), flat200k-window (one folder of 200,000 files, made
-#                    here when missing); a 200,000-file folder to delete is made per run and removed.
-#   BENCH_KIT        the shared bench kit (default /work/shared/bench-kit): make-tree.py, make-procs.sh
+#   bench/window.sh [BUILD_DIR]          (the build must hold velmora-e2e-harness)
+# Environment: the kit, build and data folders as bench/common.sh finds them. The fixtures in the
+#   data folder: meta1m (the 1 M-file tree, made by the bench kit's make-tree.py when missing),
+#   flat200k-window (one folder of 200,000 files, made here when missing); a 200,000-file folder
+#   to delete is made per run and removed.
 #   STARTUP_RUNS     start-ups measured (default 5); the median is printed with every run
 #   SCENARIOS        which to run (default: startup processes scan explorer treemap delete)
 #   PROCESS_SECONDS  how long the process view is watched (default 10)
@@ -16,10 +14,10 @@
 # no frame gap over 100 ms after the first paint; the quick command answered within 50 ms while
 # the delete runs.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/common.sh"
 
 if [ "${1:-}" != "--inside" ]; then
-  build="$(cd "${1:-$root/build}" && pwd)"
+  bench_build "${1:-}"
   [ -x "$build/velmora-e2e-harness" ] || { echo "error: no $build/velmora-e2e-harness (build with VELMORA_BUILD_HOST=ON)" >&2; exit 1; }
   for tool in xvfb-run dbus-run-session python3; do
     command -v "$tool" >/dev/null || { echo "error: $tool is needed" >&2; exit 1; }
@@ -30,16 +28,10 @@ if [ "${1:-}" != "--inside" ]; then
 fi
 
 build="$2"
-here="$root/bench"
-data="${BENCH_DATA:-/var/tmp/velmora-bench}"
-kit="${BENCH_KIT:-/work/shared/bench-kit}"
+here="$repo/bench"
 startup_runs="${STARTUP_RUNS:-5}"
 scenarios="${SCENARIOS:-startup processes scan explorer treemap delete}"
 process_seconds="${PROCESS_SECONDS:-10}"
-case "$data/" in
-  /tmp/* | /run/* | /dev/* | /proc/* | /sys/*) echo "error: BENCH_DATA must not be under /tmp, /run or /dev (the deep scan skips them)" >&2; exit 1 ;;
-esac
-mkdir -p "$data"
 work="$(mktemp -d "$data/window-run.XXXXXX")"
 procs_pidfile="$work/procs.pgid"
 cleanup() {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "maintenance/records_autostart.hpp"
+#include "maintenance/records.hpp"
 #include "maintenance/autostart.hpp"
 
 using namespace velmora;

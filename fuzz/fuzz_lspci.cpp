@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "health/records_drives.hpp"
+#include "health/records.hpp"
 #include "health/reports.hpp"
 
 using namespace velmora;

@@ -9,17 +9,19 @@ set +e
 
 results=()
 failures=0
+stage_note=""  # set by a stage's command to say more in the summary than its exit status
 stage() {  # NAME COMMAND...
   local name="$1" started status
   shift
   say "$name"
   started=$SECONDS
+  stage_note=""
   "$@"
   status=$?
   if [ "$status" -eq 0 ]; then
     results+=("PASS  $name ($((SECONDS - started)) s)")
   else
-    results+=("FAIL  $name (exit $status, $((SECONDS - started)) s)")
+    results+=("FAIL  $name (exit $status, $((SECONDS - started)) s)${stage_note:+: $stage_note}")
     failures=$((failures + 1))
   fi
   return "$status"
@@ -36,12 +38,29 @@ run_thread_sanitized() {
 }
 run_ui_tests() { (cd "$VELMORA_ROOT/ui" && npm test); }
 has_ui_e2e() { (cd "$VELMORA_ROOT/ui" && node -e 'process.exit(require("./package.json").scripts?.e2e ? 0 : 1)'); }
-# A browser that stalls on a loaded machine fails its test after the per-test limit; the suite is
-# then run once more, and the retry is printed so a flaky test does not go unnoticed.
+# The names of the tests that failed in the output of `node --test`: TAP when the output is not a
+# terminal (as here, through tee), the spec reporter's crosses otherwise.
+failed_tests_in() {  # LOG
+  sed -nE -e 's/^[[:space:]]*not ok [0-9]+ - (.*)$/\1/p' \
+    -e 's/^[[:space:]]*✖ (.*) \([0-9.]+m?s\)$/\1/p' "$1" | sort -u
+}
+# After a failure the suite runs once more, only to tell a broken test from a flaky one: the stage
+# fails either way, and a test that passed on the second run is named as flaky.
 run_ui_e2e() {
-  (cd "$VELMORA_ROOT/ui" && npm run e2e) && return 0
-  echo "!! page end-to-end tests failed; running them once more"
-  (cd "$VELMORA_ROOT/ui" && npm run e2e)
+  local log="$VELMORA_BUILD/ui-e2e-first-run.log" failed
+  mkdir -p "$VELMORA_BUILD"
+  (cd "$VELMORA_ROOT/ui" && npm run e2e) 2>&1 | tee "$log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] && return 0
+  failed="$(failed_tests_in "$log")"
+  echo "!! page end-to-end tests failed; running them once more to tell a flaky test from a broken one"
+  if (cd "$VELMORA_ROOT/ui" && npm run e2e); then
+    echo "!! FLAKY: failed, then passed when run again (the first run's output: $log):"
+    printf '%s\n' "${failed:-(no test named in that output)}" | sed 's/^/     /'
+    stage_note="flaky, passed only when run again: $(printf '%s' "${failed:-see $log}" | paste -sd ';' -)"
+  else
+    stage_note="failed twice"
+  fi
+  return 1
 }
 run_window_e2e() { bash "$VELMORA_ROOT/tests/e2e/window/run.sh" "$VELMORA_BUILD"; }
 run_package_tests() {

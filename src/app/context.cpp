@@ -6,6 +6,10 @@
 
 namespace velmora {
 
+using host::AppContext;
+using host::RgbaImage;
+using host::WindowSettings;
+
 // icons/32x32.png, compiled in by the build.
 extern const unsigned char kWindowIconPng[];
 extern const std::size_t kWindowIconPngSize;
@@ -52,15 +56,8 @@ WindowSettings main_window() {
 
 AppContext build_context() {
   AppContext context;
-  context.identity = Identity{"Velmora",
-                              "1.0.0",
-                              "com.velmora.utility",
-                              "velmora",
-                              "Velmora Developers",
-                              "Velmora - Desktop Disk & System Performance Utility"};
+  context.identity = host::Identity{"Velmora", "com.velmora.utility"};
   context.windows.push_back(main_window());
-  context.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                          "icons/icon.icns", "icons/icon.ico",   "icons/icon.png"};
   context.default_window_icon = decode_window_icon();
   context.assets = embedded_assets();
   return context;

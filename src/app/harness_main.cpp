@@ -50,9 +50,9 @@ int main() {
     }
     std::ostringstream source;
     source << in.rdbuf();
-    options.host.test_scripts.push_back(source.str());
+    options.host.page_tests.scripts.push_back(source.str());
   }
-  options.host.on_test_message = [](const std::string& message) {
+  options.host.page_tests.on_message = [](const std::string& message) {
     std::printf("harness: %s\n", message.c_str());
     std::fflush(stdout);
     if (message == "close-window") close_main_window();

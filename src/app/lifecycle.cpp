@@ -10,7 +10,6 @@
 
 #include "app/context.hpp"
 #include "app/command_registry.hpp"
-#include "host/plugins.hpp"
 #include "platform/fd.hpp"
 
 namespace velmora::app {
@@ -87,7 +86,6 @@ Status setup_hook(AppHandle& app) {
   tray.menu = *menu;
   tray.tooltip = "Velmora - System Utility";
   tray.on_menu_event = tray_menu_event_handler;
-  tray.on_tray_event = tray_icon_event_handler;
   (void)app.build_tray_icon(std::move(tray));  // without a tray the window works as usual
   return ok_status();
 }
@@ -105,13 +103,6 @@ void tray_menu_event_handler(AppHandle& app, const MenuEvent& event) {
   }
 }
 
-void tray_icon_event_handler(TrayIcon& tray, const TrayEvent& event) {
-  if (event.kind != TrayEvent::Kind::click || event.button != MouseButton::left ||
-      event.button_state != MouseButtonState::up)
-    return;
-  if (WindowHandle* window = tray.app().get_window("main")) show_and_focus(*window);
-}
-
 void run() { run(RunOptions{}); }
 
 void run(const RunOptions& options) {
@@ -119,7 +110,11 @@ void run(const RunOptions& options) {
   const SharedStates states = SharedStates::create();
 
   Builder builder;
-  for (Plugin plugin : {shell_plugin(), dialog_plugin(), process_plugin(), notification_plugin(), fs_plugin()}) {
+  // The framework's plugins, with their default settings: none of their commands is served to the
+  // page (only event listen / unlisten are), so there is nothing to set up; they keep their place
+  // in the start-up order.
+  for (const char* name : {"shell", "dialog", "process", "notification", "fs"}) {
+    Plugin plugin{name, nullptr};
     if (plugin.name == options.failing_plugin) {
       std::string reason = options.failing_plugin_reason;
       plugin.initialise = [reason] { return Status(fail(reason)); };

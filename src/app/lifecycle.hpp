@@ -24,6 +24,5 @@ struct RunOptions {
 velmora::Status setup_hook(velmora::host::AppHandle& app);
 
 void tray_menu_event_handler(velmora::host::AppHandle& app, const velmora::host::MenuEvent& event);
-void tray_icon_event_handler(velmora::host::TrayIcon& tray, const velmora::host::TrayEvent& event);
 
 }  // namespace velmora::app

@@ -1,11 +1,11 @@
 #pragma once
-// Records of the system-information and hardware reports.
+// Records of the system-information, hardware and drive-health reports.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/json.hpp"
+#include "platform/record_json.hpp"
 
 namespace velmora::health {
 
@@ -66,11 +66,34 @@ struct HardwareInfoData {
   std::optional<std::string> bios_version;
 };
 
-Json to_json(const SystemInfoData& r);
-Json to_json(const CpuHardwareInfo& r);
-Json to_json(const GpuHardwareInfo& r);
-Json to_json(const RamHardwareInfo& r);
-Json to_json(const BatteryInfoData& r);
-Json to_json(const HardwareInfoData& r);
+struct StorageHealthDevice {
+  std::string device_name;
+  std::string model;  // the file-system type; the interface labels it so
+  std::string size_readable;
+  std::optional<float> temperature_celsius;
+  std::string smart_status;  // "Passed", "Warning" or "Unavailable"
+  std::optional<uint64_t> power_on_hours;
+  std::optional<uint64_t> reallocated_sectors;
+  std::optional<float> wear_level_percentage;
+  bool is_available = false;
+  std::string message;
+};
+
+struct StorageHealthData {
+  std::vector<StorageHealthDevice> devices;
+  bool is_overall_available = false;
+  std::string global_message;
+};
+
+// to_json(record) → Json for the commands; the overloads below are written in records.cpp.
+using platform::to_json;
+void to_json(Json& json, const SystemInfoData& record);
+void to_json(Json& json, const CpuHardwareInfo& record);
+void to_json(Json& json, const GpuHardwareInfo& record);
+void to_json(Json& json, const RamHardwareInfo& record);
+void to_json(Json& json, const BatteryInfoData& record);
+void to_json(Json& json, const HardwareInfoData& record);
+void to_json(Json& json, const StorageHealthDevice& record);
+void to_json(Json& json, const StorageHealthData& record);
 
 }  // namespace velmora::health

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "health/records_drives.hpp"
 #include "health/records.hpp"
 #include "storage/mounts.hpp"
 #include "monitoring/procfs.hpp"

@@ -99,12 +99,15 @@ App::~App() {
 }
 
 Status App::create_windows() {
-  WebKitWebContext* web_context = create_web_context(*this);
+  const std::string& identifier = context_.identity.identifier;
+  WebKitWebContext* web_context = create_web_context(identifier, context_.assets);
   for (const WindowSettings& settings : context_.windows) {
     if (!settings.create) continue;
     if (windows_.count(settings.label)) return fail("a window labelled `" + settings.label + "` already exists");
+    auto view = std::make_unique<WebView>(web_context, *dispatcher_, identifier, options_.page_tests);
     windows_.emplace(settings.label,
-                     std::make_unique<Window>(*this, settings, context_.default_window_icon, web_context));
+                     std::make_unique<Window>(settings, context_.default_window_icon, identifier, std::move(view),
+                                              [this, label = settings.label] { window_destroyed(label); }));
   }
   g_object_unref(web_context);  // the views keep it
   return ok_status();
@@ -161,7 +164,7 @@ Status App::build_tray_icon(TrayIconSpec spec) {
   auto* menu = dynamic_cast<GtkMenuRef*>(spec.menu.get());
   if (!menu) return fail("a tray icon needs a menu");
   GtkMenu* gtk_menu = menu->menu();
-  auto tray = Tray::build(*this, gtk_menu, std::move(spec), options_.tray_libraries);
+  auto tray = Tray::build(context_.identity.identifier, gtk_menu, std::move(spec), options_.tray_libraries);
   if (!tray) return fail(tray.error());
   trays_.push_back(std::move(*tray));
   return ok_status();
@@ -194,7 +197,7 @@ void App::exit(int status) {
 }
 
 // The framework's default: the application ends, with status 0, when its last window is gone.
-void App::window_destroyed(std::string label) {
+void App::window_destroyed(const std::string& label) {
   auto found = windows_.find(label);
   if (found == windows_.end()) return;
   // GTK holds its own reference while the signal runs; the window object goes at the next turn.

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/context.hpp"
 #include "core/dispatch.hpp"
 #include "host/app_handle.hpp"
+#include "host/config.hpp"
 #include "platform/result.hpp"
 
 namespace velmora::host {
@@ -24,9 +24,7 @@ struct Plugin {
 struct HostOptions {
   // Tried in order when the tray is first built.
   std::vector<std::string> tray_libraries = {"libayatana-appindicator3.so.1", "libappindicator3.so.1"};
-  // Scripts added to the app's own page at document end, and a sink for their reports.
-  std::vector<std::string> test_scripts;
-  std::function<void(const std::string&)> on_test_message;
+  PageTestHooks page_tests;
   // Creating a menu item with this id fails.
   std::string failing_menu_item;
 };
@@ -79,18 +77,12 @@ class App final : public AppHandle {
   Status emit(const std::string& event, const std::string& payload_json) override;
   void exit(int status) override;
 
-  // Called by a window when it is gone.
-  void window_destroyed(std::string label);
-  void menu_event(const MenuEvent& event);
-
-  const AppContext& context() const { return context_; }
-  const HostOptions& options() const { return options_; }
-  Dispatcher& dispatcher() { return *dispatcher_; }
-
  private:
   friend class Builder;
   App(AppContext context, SetupHook setup, HostOptions options);
   Status create_windows();
+  void window_destroyed(const std::string& label);
+  void menu_event(const MenuEvent& event);
 
   AppContext context_;
   SetupHook setup_;

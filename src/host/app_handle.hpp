@@ -34,42 +34,14 @@ struct MenuEvent {
   std::string id;  // the id the item was created with
 };
 
-enum class MouseButton { left, right, middle };
-enum class MouseButtonState { up, down };
-struct Position {
-  double x = 0, y = 0;
-};
-struct Rect {
-  Position position;
-  double width = 0, height = 0;
-};
-
-struct TrayEvent {
-  enum class Kind { click, double_click, enter, move, leave };
-  Kind kind = Kind::click;
-  MouseButton button = MouseButton::left;
-  MouseButtonState button_state = MouseButtonState::up;
-  Position position;
-  Rect rect;
-};
-
 class AppHandle;
 
-// Passed to the icon handler; the way back to the application.
-class TrayIcon {
- public:
-  virtual ~TrayIcon() = default;
-  virtual AppHandle& app() = 0;
-};
-
 using MenuEventHandler = std::function<void(AppHandle&, const MenuEvent&)>;
-using TrayEventHandler = std::function<void(TrayIcon&, const TrayEvent&)>;
 
 struct TrayIconSpec {
   MenuRef menu;
   std::string tooltip;
   MenuEventHandler on_menu_event;
-  TrayEventHandler on_tray_event;
 };
 
 class AppHandle {
@@ -80,7 +52,7 @@ class AppHandle {
                                                const std::string& accelerator) = 0;
   // Items in display order.
   virtual Result<MenuRef> create_menu(const std::vector<MenuItemRef>& items) = 0;
-  // Once built, the application keeps the icon until exit and routes its events to the handlers.
+  // Once built, the application keeps the icon until exit and routes its menu's events to the handler.
   virtual Status build_tray_icon(TrayIconSpec spec) = 0;
 
   // Nothing when no window has that label.

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include "host/app.hpp"
 
 namespace velmora::host {
 
@@ -14,7 +13,6 @@ struct IndicatorLibrary {
   void* (*create)(const char* id, const char* icon_name, int category) = nullptr;
   void (*set_status)(void* indicator, int status) = nullptr;
   void (*set_menu)(void* indicator, GtkMenu* menu) = nullptr;
-  void (*set_title)(void* indicator, const char* title) = nullptr;
 };
 
 constexpr int kCategoryApplicationStatus = 0;
@@ -35,8 +33,6 @@ const IndicatorLibrary* load_library(const std::vector<std::string>& names) {
     candidate.set_status =
         reinterpret_cast<decltype(candidate.set_status)>(dlsym(handle, "app_indicator_set_status"));
     candidate.set_menu = reinterpret_cast<decltype(candidate.set_menu)>(dlsym(handle, "app_indicator_set_menu"));
-    candidate.set_title =
-        reinterpret_cast<decltype(candidate.set_title)>(dlsym(handle, "app_indicator_set_title"));
     if (candidate.create && candidate.set_status && candidate.set_menu) {
       library = candidate;
       loaded = true;
@@ -49,13 +45,13 @@ const IndicatorLibrary* load_library(const std::vector<std::string>& names) {
 
 }  // namespace
 
-Result<std::unique_ptr<Tray>> Tray::build(App& app, GtkMenu* menu, TrayIconSpec spec,
+Result<std::unique_ptr<Tray>> Tray::build(const std::string& identifier, GtkMenu* menu, TrayIconSpec spec,
                                           const std::vector<std::string>& libraries) {
   const IndicatorLibrary* library = load_library(libraries);
   if (!library) return fail("Failed to load ayatana-appindicator3 or appindicator3 dynamic library");
-  std::unique_ptr<Tray> tray(new Tray(app, std::move(spec)));
+  std::unique_ptr<Tray> tray(new Tray(std::move(spec)));
   // The indicator protocol has no tooltip; the spec keeps it for back ends that do.
-  const std::string id = app.context().identity.identifier + ".tray-" + std::to_string(getpid());
+  const std::string id = identifier + ".tray-" + std::to_string(getpid());
   tray->indicator_ = library->create(id.c_str(), kDefaultIconName, kCategoryApplicationStatus);
   if (!tray->indicator_) return fail("the tray icon could not be created");
   gtk_widget_show_all(GTK_WIDGET(menu));
@@ -67,7 +63,5 @@ Result<std::unique_ptr<Tray>> Tray::build(App& app, GtkMenu* menu, TrayIconSpec 
 Tray::~Tray() {
   if (indicator_) g_object_unref(indicator_);
 }
-
-AppHandle& Tray::app() { return app_; }
 
 }  // namespace velmora::host

@@ -1,6 +1,7 @@
 #pragma once
 // The tray icon, through the desktop's appindicator library, loaded with dlopen when the first icon
 // is built. Without the library, building the icon fails and the application goes on without it.
+// The indicator shows the menu on a click of its own; the only events it raises are the menu's.
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -12,19 +13,18 @@
 
 namespace velmora::host {
 
-class App;
-
-class Tray final : public TrayIcon {
+class Tray final {
  public:
-  static Result<std::unique_ptr<Tray>> build(App& app, GtkMenu* menu, TrayIconSpec spec,
+  // `identifier` prefixes the indicator's id; `libraries` are tried in order.
+  static Result<std::unique_ptr<Tray>> build(const std::string& identifier, GtkMenu* menu, TrayIconSpec spec,
                                              const std::vector<std::string>& libraries);
-  ~Tray() override;
-  AppHandle& app() override;
+  ~Tray();
+  Tray(const Tray&) = delete;
+  Tray& operator=(const Tray&) = delete;
   const TrayIconSpec& spec() const { return spec_; }
 
  private:
-  Tray(App& app, TrayIconSpec spec) : app_(app), spec_(std::move(spec)) {}
-  App& app_;
+  explicit Tray(TrayIconSpec spec) : spec_(std::move(spec)) {}
   TrayIconSpec spec_;
   void* indicator_ = nullptr;  // AppIndicator*
 };

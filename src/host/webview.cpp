@@ -9,7 +9,6 @@
 #include "core/args.hpp"
 #include "core/bridge_message.hpp"
 #include "core/serving.hpp"
-#include "host/app.hpp"
 #include "host/downloads.hpp"
 #include "host/offline_filter.hpp"
 #include "platform/json.hpp"
@@ -63,7 +62,7 @@ class PendingReply {
 };
 
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
-  App& app = *static_cast<App*>(data);
+  const auto& assets = *static_cast<const serving::AssetTable*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (!is_app_origin(uri)) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "not the application's origin");
@@ -72,7 +71,7 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto served = serving::serve(app.context().assets, path ? path : "");
+  auto served = serving::serve(assets, path ? path : "");
   if (!served) {
     GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no asset answers %s", path ? path : "");
     webkit_uri_scheme_request_finish_error(request, error);
@@ -134,8 +133,7 @@ std::string app_url(const std::string& page) {
 
 bool is_app_origin(const char* uri) { return uri && is_origin_of(uri, kScheme, kSchemeHost); }
 
-WebKitWebContext* create_web_context(App& app) {
-  const std::string& id = app.context().identity.identifier;
+WebKitWebContext* create_web_context(const std::string& id, const serving::AssetTable& assets) {
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
@@ -145,7 +143,8 @@ WebKitWebContext* create_web_context(App& app) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
-  webkit_web_context_register_uri_scheme(context, kScheme, serve_request, &app, nullptr);
+  webkit_web_context_register_uri_scheme(context, kScheme, serve_request,
+                                         const_cast<serving::AssetTable*>(&assets), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure, so the page counts as a secure context; CORS-enabled, so its crossorigin module
   // scripts load.
@@ -155,7 +154,9 @@ WebKitWebContext* create_web_context(App& app) {
   return context;
 }
 
-WebView::WebView(App& app, WebKitWebContext* context) : app_(app) {
+WebView::WebView(WebKitWebContext* context, Dispatcher& dispatcher, const std::string& identifier,
+                 const PageTestHooks& hooks)
+    : dispatcher_(dispatcher), on_test_message_(hooks.on_message) {
   content_ = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "velmora", nullptr);
   webkit_user_content_manager_register_script_message_handler(content_, "velmoraReady");
@@ -168,7 +169,7 @@ WebView::WebView(App& app, WebKitWebContext* context) : app_(app) {
 
   next_token_ = bridge::new_token();
   install_bridge(next_token_);
-  gchar* filters = g_build_filename(g_get_user_cache_dir(), app_.context().identity.identifier.c_str(),
+  gchar* filters = g_build_filename(g_get_user_cache_dir(), identifier.c_str(),
                                     "content-filters", nullptr);
   add_offline_filter(content_, filters, [this, alive = alive_](bool added, const std::string& reason) {
     if (*alive) filter_settled(added, reason);
@@ -178,19 +179,18 @@ WebView::WebView(App& app, WebKitWebContext* context) : app_(app) {
   const std::string pattern = std::string(kScheme) + "://" + kSchemeHost + "/*";
   const char* allow[] = {pattern.c_str(), nullptr};
 
-  const HostOptions& options = app_.options();
-  if (options.on_test_message) {
+  if (on_test_message_) {
     webkit_user_content_manager_register_script_message_handler(content_, "velmoraTest");
     g_signal_connect(content_, "script-message-received::velmoraTest",
                      G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
                        auto* view = static_cast<WebView*>(self);
                        gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-                       view->app_.options().on_test_message(text ? text : "");
+                       view->on_test_message_(text ? text : "");
                        g_free(text);
                      }),
                      this);
   }
-  for (const std::string& source : options.test_scripts) {
+  for (const std::string& source : hooks.scripts) {
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allow, nullptr);
     webkit_user_content_manager_add_script(content_, script);
@@ -372,8 +372,8 @@ bool WebView::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* r
     return true;
   }
   const std::string cmd = std::move(call->cmd);
-  bool handled = app_.dispatcher().dispatch_parsed(cmd, std::move(call->args),
-                                                   [pending](Answer answer) { pending->answer(std::move(answer)); });
+  bool handled = dispatcher_.dispatch_parsed(cmd, std::move(call->args),
+                                            [pending](Answer answer) { pending->answer(std::move(answer)); });
   if (!handled) pending->answer(Answer::error(Dispatcher::not_found_text(cmd)));
   return true;
 }

@@ -5,16 +5,19 @@
 #include <webkit2/webkit2.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/answer.hpp"
+#include "core/dispatch.hpp"
+#include "core/serving.hpp"
+#include "host/config.hpp"
 #include "platform/json.hpp"
 
 namespace velmora::host {
-
-class App;
 
 inline constexpr const char* kScheme = "velmora";
 inline constexpr const char* kSchemeHost = "localhost";
@@ -22,12 +25,15 @@ inline constexpr const char* kSchemeHost = "localhost";
 std::string app_url(const std::string& page);
 bool is_app_origin(const char* uri);
 
-// One per application: the scheme handler and where the page's storage lives.
-WebKitWebContext* create_web_context(App& app);
+// One per application: the scheme handler answering from `assets` (which must outlive the
+// context) and where the page's storage lives, in folders named after `identifier`.
+WebKitWebContext* create_web_context(const std::string& identifier, const serving::AssetTable& assets);
 
 class WebView {
  public:
-  WebView(App& app, WebKitWebContext* context);
+  // Commands of the page go to `dispatcher`, which must outlive the view.
+  WebView(WebKitWebContext* context, Dispatcher& dispatcher, const std::string& identifier,
+          const PageTestHooks& hooks);
   ~WebView();
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
@@ -50,7 +56,8 @@ class WebView {
   void on_load_changed(WebKitLoadEvent event);
   void filter_settled(bool added, const std::string& reason);
 
-  App& app_;
+  Dispatcher& dispatcher_;
+  std::function<void(const std::string&)> on_test_message_;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   bool ready_ = false;

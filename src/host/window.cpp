@@ -1,6 +1,5 @@
 #include "host/window.hpp"
 
-#include "host/app.hpp"
 #include "host/theme.hpp"
 
 namespace velmora::host {
@@ -20,8 +19,9 @@ GdkPixbuf* pixbuf_from(const RgbaImage& icon) {
 
 }  // namespace
 
-Window::Window(App& app, const WindowSettings& s, const RgbaImage& icon, WebKitWebContext* context)
-    : app_(app), label_(s.label) {
+Window::Window(const WindowSettings& s, const RgbaImage& icon, const std::string& identifier,
+               std::unique_ptr<WebView> webview, std::function<void()> on_destroyed)
+    : on_destroyed_(std::move(on_destroyed)), webview_(std::move(webview)) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref(window_);  // kept until we drop it, even after GTK destroys the widget
   gtk_window_set_title(window_, s.title.c_str());
@@ -46,13 +46,12 @@ Window::Window(App& app, const WindowSettings& s, const RgbaImage& icon, WebKitW
     g_object_unref(pixbuf);
   }
 
-  webview_ = std::make_unique<WebView>(app_, context);
-  start_in_stored_theme(window_, WEBKIT_WEB_VIEW(webview_->widget()), app_.context().identity.identifier);
+  start_in_stored_theme(window_, WEBKIT_WEB_VIEW(webview_->widget()), identifier);
   gtk_container_add(GTK_CONTAINER(window_), webview_->widget());
 
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      auto* window = static_cast<Window*>(self);
-                     window->app_.window_destroyed(window->label_);
+                     if (window->on_destroyed_) window->on_destroyed_();
                    }),
                    this);
 

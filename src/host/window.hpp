@@ -2,20 +2,22 @@
 // One top-level window of the context: a GTK window holding the app's web view.
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "app/context.hpp"
 #include "host/app_handle.hpp"
+#include "host/config.hpp"
 #include "host/webview.hpp"
 
 namespace velmora::host {
 
-class App;
-
 class Window final : public WindowHandle {
  public:
-  Window(App& app, const WindowSettings& settings, const RgbaImage& icon, WebKitWebContext* context);
+  // `on_destroyed` runs when GTK destroys the window (the user closed it), not when this object
+  // goes; `identifier` names the folder of the stored theme.
+  Window(const WindowSettings& settings, const RgbaImage& icon, const std::string& identifier,
+         std::unique_ptr<WebView> webview, std::function<void()> on_destroyed);
   ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -24,12 +26,9 @@ class Window final : public WindowHandle {
   Status set_focus() override;
 
   WebView& webview() { return *webview_; }
-  GtkWindow* gtk_window() const { return window_; }
-  const std::string& label() const { return label_; }
 
  private:
-  App& app_;
-  std::string label_;
+  std::function<void()> on_destroyed_;
   GtkWindow* window_ = nullptr;
   std::unique_ptr<WebView> webview_;
 };

@@ -108,14 +108,7 @@ bool AppCatalog::add(maintenance::InstalledApp app) {
 }
 
 std::vector<maintenance::InstalledApp> AppCatalog::take_sorted() {
-  std::vector<std::pair<std::string, size_t>> keys;
-  keys.reserve(apps_.size());
-  for (size_t i = 0; i < apps_.size(); ++i) keys.emplace_back(text::to_lower(apps_[i].name), i);
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<maintenance::InstalledApp> sorted;
-  sorted.reserve(apps_.size());
-  for (const auto& k : keys) sorted.push_back(std::move(apps_[k.second]));
+  auto sorted = text::sorted_by_folded_name(std::move(apps_));
   apps_.clear();
   ids_.clear();
   return sorted;

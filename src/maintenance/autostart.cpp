@@ -156,15 +156,7 @@ std::vector<maintenance::StartupItem> get_startup_items(const AutostartFolders& 
     }
   }
 
-  std::vector<std::pair<std::string, size_t>> keys;
-  keys.reserve(items.size());
-  for (size_t i = 0; i < items.size(); ++i) keys.emplace_back(text::to_lower(items[i].name), i);
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<maintenance::StartupItem> sorted;
-  sorted.reserve(items.size());
-  for (const auto& k : keys) sorted.push_back(std::move(items[k.second]));
-  return sorted;
+  return text::sorted_by_folded_name(std::move(items));
 }
 
 std::vector<maintenance::StartupItem> get_startup_items() {

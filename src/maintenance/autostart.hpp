@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "maintenance/records_autostart.hpp"
+#include "maintenance/records.hpp"
 #include "platform/result.hpp"
 
 namespace velmora::maintenance::autostart {

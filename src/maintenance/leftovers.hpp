@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "maintenance/records_applications.hpp"
+#include "maintenance/records.hpp"
 
 namespace velmora::maintenance::apps {
 

@@ -1,11 +1,12 @@
 #pragma once
-// Records of the cleanup catalogue, the cleanup execution and the user's trash.
+// Records of the cleanup catalogue, the cleanup execution, the user's trash, the installed
+// applications, the application-leftovers review and the autostart entries.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/json.hpp"
+#include "platform/record_json.hpp"
 
 namespace velmora::maintenance {
 
@@ -70,11 +71,67 @@ struct TrashOverview {
   std::vector<TrashItem> items;  // largest first
 };
 
-Json to_json(const CleanupItem& item);
-Json to_json(const CleanupCategory& category);
-Json to_json(const CleanupScanResult& result);
-Json to_json(const CleanupActionResult& result);
-Json to_json(const TrashItem& item);
-Json to_json(const TrashOverview& overview);
+// One installed application, from a desktop entry or from the Flatpak / Snap listings.
+struct InstalledApp {
+  std::string id;
+  std::string name;
+  std::optional<std::string> generic_name;
+  std::optional<std::string> comment;
+  std::optional<std::string> version;
+  std::string package_type;  // "System Package", "User Desktop", "Flatpak" or "Snap"
+  std::optional<std::string> exec;
+  std::optional<std::string> icon_name_or_path;
+  std::optional<std::string> desktop_file_path;
+  std::optional<std::string> install_location;
+  std::optional<uint64_t> estimated_size_bytes;
+  std::optional<std::string> estimated_size_readable;
+  std::vector<std::string> categories;
+  bool is_removable = false;
+  std::optional<int64_t> last_modified;
+};
+
+// One path left behind in the user's configuration, cache, data or state folder.
+struct AppLeftoverItem {
+  std::string path;
+  std::string category;  // "Configuration", "Cache", "Application Data" or "State"
+  uint64_t size_bytes = 0;
+  std::string size_readable;
+  uint64_t file_count = 0;
+  bool is_selected = true;
+};
+
+// The leftover paths that share one entry name across those folders.
+struct AppLeftoverCandidate {
+  std::string app_name;
+  std::string app_id;
+  bool is_app_installed = false;
+  uint64_t total_size_bytes = 0;
+  std::string total_size_readable;
+  std::vector<AppLeftoverItem> items;
+};
+
+struct StartupItem {
+  std::string id;  // the full path, same text as file_path
+  std::string name;
+  std::string exec;  // never empty
+  std::optional<std::string> comment;
+  std::string file_path;
+  bool is_enabled = true;
+  std::string source_type;  // "User Autostart" or "System Autostart"
+  bool is_editable = false;
+};
+
+// to_json(record) → Json for the commands; the overloads below are written in records.cpp.
+using platform::to_json;
+void to_json(Json& json, const CleanupItem& record);
+void to_json(Json& json, const CleanupCategory& record);
+void to_json(Json& json, const CleanupScanResult& record);
+void to_json(Json& json, const CleanupActionResult& record);
+void to_json(Json& json, const TrashItem& record);
+void to_json(Json& json, const TrashOverview& record);
+void to_json(Json& json, const InstalledApp& record);
+void to_json(Json& json, const AppLeftoverItem& record);
+void to_json(Json& json, const AppLeftoverCandidate& record);
+void to_json(Json& json, const StartupItem& record);
 
 }  // namespace velmora::maintenance

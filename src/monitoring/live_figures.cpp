@@ -49,8 +49,8 @@ std::string not_sent(uint32_t pid) {
 }  // namespace
 
 monitoring::CpuUsageInfo get_cpu_info(MonitorState& state) {
-  std::lock_guard lock(state.snapshot.mutex);
-  auto& snapshot = state.snapshot.value;
+  std::lock_guard lock(state.mutex);
+  auto& snapshot = state.snapshot;
   snapshot.refresh_cpu();
   const auto& cpu = snapshot.cpu();
 
@@ -89,8 +89,8 @@ monitoring::MemoryUsageInfo memory_usage_from(const MemoryFigures& m) {
 }
 
 monitoring::MemoryUsageInfo get_memory_info(MonitorState& state) {
-  std::lock_guard lock(state.snapshot.mutex);
-  auto& snapshot = state.snapshot.value;
+  std::lock_guard lock(state.mutex);
+  auto& snapshot = state.snapshot;
   snapshot.refresh_memory();
   const auto& m = snapshot.memory();
   return memory_usage_from(MemoryFigures{m.total, m.free, m.available, m.swap_total, m.swap_free});
@@ -104,20 +104,17 @@ uint64_t rate_per_second(uint64_t bytes, double seconds) {
 }
 
 monitoring::NetworkStatsInfo get_network_info(MonitorState& state) {
-  std::lock_guard networks_lock(state.networks.mutex);
-  auto& table = state.networks.value;
+  std::lock_guard lock(state.mutex);
+  auto& table = state.networks;
   table.refresh(state.source());
 
   const std::chrono::nanoseconds now = state.source().clock();
-  std::lock_guard sample_lock(state.last_network_sample.mutex);
-  std::chrono::nanoseconds elapsed = now - state.last_network_sample.value;
+  std::chrono::nanoseconds elapsed = now - state.last_network_sample;
   if (elapsed.count() < 0) elapsed = std::chrono::nanoseconds{0};
-  state.last_network_sample.value = now;
+  state.last_network_sample = now;
 
-  std::lock_guard rx_lock(state.previous_rx.mutex);
-  std::lock_guard tx_lock(state.previous_tx.mutex);
-  auto& previous_rx = state.previous_rx.value;
-  auto& previous_tx = state.previous_tx.value;
+  auto& previous_rx = state.previous_rx;
+  auto& previous_tx = state.previous_tx;
 
   // Polls closer together than a tenth of a second would make tiny intervals look like bursts.
   double seconds = std::chrono::duration<double>(elapsed).count();
@@ -155,8 +152,8 @@ monitoring::NetworkStatsInfo get_network_info(MonitorState& state) {
 }
 
 std::vector<monitoring::ProcessItem> get_all_processes(MonitorState& state) {
-  std::lock_guard lock(state.snapshot.mutex);
-  auto& snapshot = state.snapshot.value;
+  std::lock_guard lock(state.mutex);
+  auto& snapshot = state.snapshot;
   snapshot.refresh_processes();
   const uint64_t total_memory = snapshot.memory().total;
 

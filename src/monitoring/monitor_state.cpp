@@ -1,5 +1,7 @@
 #include "monitoring/monitor_state.hpp"
 
+#include <utility>
+
 namespace velmora {
 
 MonitorState::MonitorState(monitoring::procfs::SystemSource source)

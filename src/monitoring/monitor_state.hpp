@@ -1,28 +1,18 @@
 #pragma once
 // What the monitoring commands keep between calls: the long-lived system snapshot (CPU usage and
 // process shares are differences between its refreshes), the network interfaces fixed at
-// creation, and the previous network sample. Each part sits behind its own lock; the network
-// figures take theirs in the order networks, sample time, received totals, sent totals.
+// creation, and the previous network sample.
 #include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
 
 #include "monitoring/procfs.hpp"
 #include "monitoring/sysfs_net.hpp"
 #include "monitoring/system_snapshot.hpp"
 
 namespace velmora {
-
-template <class T>
-struct Guarded {
-  template <class... A>
-  explicit Guarded(A&&... args) : value(std::forward<A>(args)...) {}
-  std::mutex mutex;
-  T value;
-};
 
 class MonitorState {
  public:
@@ -31,11 +21,14 @@ class MonitorState {
 
   const monitoring::procfs::SystemSource& source() const { return source_; }
 
-  Guarded<monitoring::procfs::SystemSnapshot> snapshot;
-  Guarded<monitoring::sysfs::NetworkTable> networks;
-  Guarded<std::chrono::nanoseconds> last_network_sample;
-  Guarded<std::map<std::string, uint64_t>> previous_rx;
-  Guarded<std::map<std::string, uint64_t>> previous_tx;
+  // Held by each reading for its whole length. The commands run one at a time on the main
+  // thread; the lock is for any other caller (tests, tools) that reads from threads of its own.
+  std::mutex mutex;
+  monitoring::procfs::SystemSnapshot snapshot;
+  monitoring::sysfs::NetworkTable networks;
+  std::chrono::nanoseconds last_network_sample;
+  std::map<std::string, uint64_t> previous_rx;
+  std::map<std::string, uint64_t> previous_tx;
 
  private:
   monitoring::procfs::SystemSource source_;

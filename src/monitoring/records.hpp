@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.hpp"
+#include "platform/record_json.hpp"
 
 namespace velmora::monitoring {
 
@@ -85,13 +85,14 @@ struct DiskIoInfo {
   std::string write_speed_readable;
 };
 
-Json to_json(const CpuCoreInfo& r);
-Json to_json(const CpuUsageInfo& r);
-Json to_json(const MemoryUsageInfo& r);
-Json to_json(const NetworkInterfaceStats& r);
-Json to_json(const NetworkStatsInfo& r);
-Json to_json(const ProcessItem& r);
-Json to_json(const std::vector<ProcessItem>& list);
-Json to_json(const DiskIoInfo& r);
+// to_json(record) → Json for the commands; the overloads below are written in records.cpp.
+using platform::to_json;
+void to_json(Json& json, const CpuCoreInfo& record);
+void to_json(Json& json, const CpuUsageInfo& record);
+void to_json(Json& json, const MemoryUsageInfo& record);
+void to_json(Json& json, const NetworkInterfaceStats& record);
+void to_json(Json& json, const NetworkStatsInfo& record);
+void to_json(Json& json, const ProcessItem& record);
+void to_json(Json& json, const DiskIoInfo& record);
 
 }  // namespace velmora::monitoring

@@ -185,6 +185,19 @@ Reaped reap(pid_t pid) {
   }
 }
 
+// How a reaped child ended, in either result type: a signal, or an exit status (-1 when the
+// status could not be read).
+template <class ResultType>
+void record_end(ResultType& result, const Reaped& r) {
+  if (r.known && WIFSIGNALED(r.status)) {
+    result.outcome = ResultType::Outcome::killed_by_signal;
+    result.term_signal = WTERMSIG(r.status);
+  } else {
+    result.outcome = ResultType::Outcome::exited;
+    result.exit_status = r.known && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
+  }
+}
+
 // A child we stopped waiting for: reaped on a thread of its own when it ends, never signalled.
 void reap_in_background(pid_t pid) {
   try {
@@ -339,12 +352,8 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
   Reaped r = reap(child.pid);
   if (timed_out) {
     result.outcome = CaptureResult::Outcome::timed_out;
-  } else if (r.known && WIFSIGNALED(r.status)) {
-    result.outcome = CaptureResult::Outcome::killed_by_signal;
-    result.term_signal = WTERMSIG(r.status);
   } else {
-    result.outcome = CaptureResult::Outcome::exited;
-    result.exit_status = r.known && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
+    record_end(result, r);
   }
   return result;
 }
@@ -365,14 +374,7 @@ LaunchResult launch(const std::vector<std::string>& argv, const LaunchOptions& o
     result.outcome = LaunchResult::Outcome::still_running;
     return result;
   }
-  Reaped r = reap(child.pid);
-  if (r.known && WIFSIGNALED(r.status)) {
-    result.outcome = LaunchResult::Outcome::killed_by_signal;
-    result.term_signal = WTERMSIG(r.status);
-  } else {
-    result.outcome = LaunchResult::Outcome::exited;
-    result.exit_status = r.known && WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1;
-  }
+  record_end(result, reap(child.pid));
   return result;
 }
 

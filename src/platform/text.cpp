@@ -141,14 +141,6 @@ std::string to_lower(std::string_view input) {
   return out;
 }
 
-size_t code_points(std::string_view s) {
-  size_t count = 0;
-  for (unsigned char c : s) {
-    if ((c & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
-
 bool contains_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
 
 namespace {

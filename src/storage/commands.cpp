@@ -15,7 +15,7 @@
 #include "storage/listing.hpp"
 #include "storage/mounts.hpp"
 #include "storage/opener.hpp"
-#include "storage/records_files.hpp"
+#include "storage/records.hpp"
 #include "storage/deep_scan.hpp"
 #include "storage/tree_removal.hpp"
 #include "storage/treemap.hpp"
@@ -154,10 +154,8 @@ Answer find_duplicates(const Args& args, const CommandContext&) {
   if (!target) return Answer::error(target.error());
   auto min_size = args.optional<uint64_t>("minSizeBytes");
   if (!min_size) return Answer::error(min_size.error());
-  // A flag of this call's own: the deep scan's cancel does not reach a duplicate search.
-  auto cancel = std::make_shared<std::atomic<bool>>(false);
   auto groups = storage::duplicates::find_duplicate_files(
-      target_or_home(*target), min_size->value_or(storage::duplicates::kDefaultMinDuplicateSize), cancel);
+      target_or_home(*target), min_size->value_or(storage::duplicates::kDefaultMinDuplicateSize));
   if (!groups) return Answer::error(groups.error());
   return Answer::value(list_json(*groups));
 }

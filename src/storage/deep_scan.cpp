@@ -176,7 +176,7 @@ Result<StorageScanResult> scan_parallel(const std::string& target, const struct 
 }  // namespace
 
 Result<StorageScanResult> perform_deep_scan(const EventSink& emit, const ScanOptions& options,
-                                            std::shared_ptr<ScannerState> state) {
+                                            std::shared_ptr<ScannerState> state, const ScanHooks& hooks) {
   const Clock::time_point start = Clock::now();
   const std::string& target = options.target_path;
   struct statx root_st;
@@ -184,7 +184,7 @@ Result<StorageScanResult> perform_deep_scan(const EventSink& emit, const ScanOpt
   if (text::contains_nul(target) || statx(AT_FDCWD, target.c_str(), AT_NO_AUTOMOUNT, kStatMask, &root_st) != 0) {
     return fail("Target path does not exist: " + text::lossy_utf8(target));
   }
-  Control control(emit, std::move(state));
+  Control control(emit, std::move(state), hooks);
   return scan_parallel(target, root_st, options, control, start);
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "storage/scanner_state.hpp"
-#include "storage/records_files.hpp"
 #include "storage/records.hpp"
 #include "platform/result.hpp"
 
@@ -15,6 +14,13 @@ namespace velmora::storage::deep_scan {
 
 // Delivers one event (name, JSON payload text); called from worker threads.
 using EventSink = std::function<void(const std::string& event, const std::string& payload_json)>;
+
+// What a test may watch of a running scan; the program passes none.
+struct ScanHooks {
+  // Called each time a control poll finds the scan paused, just before it waits (from whichever
+  // thread polls).
+  std::function<void()> on_paused_poll;
+};
 
 inline constexpr uint32_t kDefaultScanDepth = 20;
 
@@ -28,6 +34,7 @@ inline constexpr uint32_t kDefaultScanDepth = 20;
 // only reads them.
 Result<storage::StorageScanResult> perform_deep_scan(const EventSink& emit,
                                                               const storage::ScanOptions& options,
-                                                              std::shared_ptr<ScannerState> state);
+                                                              std::shared_ptr<ScannerState> state,
+                                                              const ScanHooks& hooks = {});
 
 }  // namespace velmora::storage::deep_scan

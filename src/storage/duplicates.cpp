@@ -187,8 +187,7 @@ storage::DuplicateGroup make_group(const std::vector<SizedFile>& files, const Id
 
 }  // namespace
 
-Result<std::vector<SizedFile>> list_sized_files(const std::string& root, const struct stat& root_st, uint64_t min_size,
-                                                const CancelFlag& cancel) {
+std::vector<SizedFile> list_sized_files(const std::string& root, const struct stat& root_st, uint64_t min_size) {
   // Files in walk order: listed on all cores, each tagged with its place in the sequential
   // order, then sorted by it (the first in walk order is the original).
   struct Keyed {
@@ -204,7 +203,6 @@ Result<std::vector<SizedFile>> list_sized_files(const std::string& root, const s
   constexpr unsigned kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
   const storage::finders::TrashFolder trash = storage::finders::TrashFolder::of_user();
   tbb::enumerable_thread_specific<Local> locals;
-  std::atomic<bool> cancelled{false};
 
   auto keep = [&](Local& local, const Job& job, uint32_t i, std::string_view name, const struct statx& st) {
     if (!(st.stx_mask & STATX_SIZE)) return;
@@ -222,10 +220,6 @@ Result<std::vector<SizedFile>> list_sized_files(const std::string& root, const s
     uint32_t index = 0;
     while (reader.next(name, d_type)) {
       const uint32_t i = index++;
-      if (cancel && cancel->load(std::memory_order_relaxed)) {
-        cancelled.store(true, std::memory_order_relaxed);
-        return;
-      }
       struct statx st;
       if (d_type == DT_UNKNOWN || d_type == DT_REG) {
         if (statx(self->fd, name.data(), kStatFlags, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO, &st) != 0) {
@@ -242,7 +236,6 @@ Result<std::vector<SizedFile>> list_sized_files(const std::string& root, const s
     }
   };
 
-  if (cancel && cancel->load(std::memory_order_relaxed)) return fail("Duplicate search was cancelled.");
   std::vector<SizedFile> files;
   if (S_ISREG(root_st.st_mode)) {
     struct statx st;
@@ -253,7 +246,6 @@ Result<std::vector<SizedFile>> list_sized_files(const std::string& root, const s
     }
   } else if (S_ISDIR(root_st.st_mode)) {
     storage::walker::walk_parallel(Job{nullptr, {}, root, 0, {}, {}}, visit, [](Job&, int) {});
-    if (cancelled.load()) return fail("Duplicate search was cancelled.");
     std::vector<Keyed> all;
     for (auto& local : locals) {
       if (all.empty()) all = std::move(local.found);
@@ -269,16 +261,13 @@ Result<std::vector<SizedFile>> list_sized_files(const std::string& root, const s
 }
 
 Result<std::vector<storage::DuplicateGroup>> find_duplicate_files(const std::string& root,
-                                                                      uint64_t min_size,
-                                                                      const CancelFlag& cancel) {
+                                                                      uint64_t min_size) {
   struct stat root_st {};
   // A NUL byte would cut the path short at the system call and search another directory.
   if (text::contains_nul(root) || ::stat(root.c_str(), &root_st) != 0) {
     return fail("Directory does not exist: " + text::lossy_utf8(root));
   }
-  auto listed = list_sized_files(root, root_st, min_size, cancel);
-  if (!listed) return fail(listed.error());
-  const std::vector<SizedFile>& files = *listed;
+  const std::vector<SizedFile> files = list_sized_files(root, root_st, min_size);
   std::vector<IdenticalFiles> same = group_identical_files(files);
   std::vector<storage::DuplicateGroup> groups;
   groups.reserve(same.size());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/records_files.hpp"
+#include "storage/records.hpp"
 #include "platform/result.hpp"
 
 namespace velmora::storage::duplicates {
@@ -38,21 +38,16 @@ struct IdenticalFiles {
 // is not its own duplicate. Groups come ordered by their first member.
 std::vector<IdenticalFiles> group_identical_files(const std::vector<SizedFile>& files);
 
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
-
 // The walk stage of find_duplicate_files: the regular files below `root` (whose stat, links
 // followed, is `root_st`) of at least `min_size` bytes and not empty, in walk order, the user's
-// trash folder left out. Fails with "Duplicate search was cancelled." when `cancel` is set.
-Result<std::vector<SizedFile>> list_sized_files(const std::string& root, const struct stat& root_st,
-                                                uint64_t min_size, const CancelFlag& cancel);
+// trash folder left out.
+std::vector<SizedFile> list_sized_files(const std::string& root, const struct stat& root_st, uint64_t min_size);
 
 // Groups of identical files below `root` (followed when it is a link; links below it are not),
 // the largest reclaimable size first, equal sizes in walk order. Files smaller than `min_size`
 // and empty files are left out; a file reached under several names counts once, under the
-// first. Fails with "Directory does not exist: <root>" when the root cannot be read, and
-// "Duplicate search was cancelled." when `cancel` is set during the walk.
+// first. Fails with "Directory does not exist: <root>" when the root cannot be read.
 Result<std::vector<storage::DuplicateGroup>> find_duplicate_files(const std::string& root,
-                                                                      uint64_t min_size,
-                                                                      const CancelFlag& cancel);
+                                                                      uint64_t min_size);
 
 }  // namespace velmora::storage::duplicates

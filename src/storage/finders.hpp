@@ -8,7 +8,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "storage/records_files.hpp"
+#include "storage/records.hpp"
 #include "storage/walker.hpp"
 
 namespace velmora::storage::finders {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/records_files.hpp"
+#include "storage/records.hpp"
 #include "platform/result.hpp"
 
 namespace velmora::storage::listing {

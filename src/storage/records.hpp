@@ -1,17 +1,79 @@
 #pragma once
-// Records of the storage feature: drives, the storage overview, the deep scan's answer, its
-// category rows and its progress event, and the options of one deep scan.
-#include <nlohmann/json_fwd.hpp>
-
+// Records of the storage feature: directory listings, large files and folders, the treemap,
+// duplicate groups, drives, the storage overview, the deep scan's answer, its category rows and
+// its progress event, and the options of one deep scan.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "storage/records_files.hpp"
+#include "platform/record_json.hpp"
 
 namespace velmora::storage {
+
+struct FileItem {
+  std::string path;
+  std::string name;
+  uint64_t size = 0;
+  bool is_dir = false;
+  std::optional<int64_t> modified;       // whole seconds since the epoch; null before it or unknown
+  std::optional<std::string> extension;  // as found in the name, not lower-cased
+  std::string category;
+  std::optional<std::string> mime_type;  // always null
+};
+
+struct DirectoryListing {
+  std::string current_path;
+  std::optional<std::string> parent_path;
+  uint64_t total_size = 0;
+  std::vector<FileItem> items;
+};
+
+struct LargeFileItem {
+  std::string path;
+  std::string name;
+  uint64_t size = 0;
+  std::optional<int64_t> modified;
+  std::string category;
+  std::string readable_size;
+};
+
+struct LargeFolderItem {
+  std::string path;
+  std::string name;
+  uint64_t size = 0;
+  uint64_t file_count = 0;
+  uint64_t folder_count = 0;
+  std::string readable_size;
+};
+
+struct TreemapNode {
+  std::string name;
+  std::string path;
+  uint64_t value = 0;
+  bool is_dir = false;
+  std::string category;
+  uint64_t file_count = 0;
+  std::vector<TreemapNode> children;
+};
+
+struct DuplicateFile {
+  std::string path;
+  std::string name;
+  uint64_t size = 0;
+  std::optional<int64_t> modified;
+  std::string hash;
+  bool is_original = false;
+  bool selected = false;
+};
+
+struct DuplicateGroup {
+  std::string hash;
+  uint64_t size = 0;
+  uint64_t reclaimable_size = 0;
+  std::vector<DuplicateFile> files;
+};
 
 struct DriveInfo {
   std::string name;
@@ -67,8 +129,8 @@ struct StorageScanResult {
   uint64_t duration_ms = 0;
   std::vector<CategorySize> categories;
   std::map<std::string, uint64_t> extension_stats;  // key order is not part of the contract
-  std::vector<storage::LargeFileItem> largest_files;
-  std::vector<storage::LargeFolderItem> largest_folders;
+  std::vector<LargeFileItem> largest_files;
+  std::vector<LargeFolderItem> largest_folders;
 };
 
 // The options of one deep scan; never serialized.
@@ -79,10 +141,19 @@ struct ScanOptions {
   std::vector<std::string> excluded_paths;
 };
 
-nlohmann::ordered_json to_json(const DriveInfo& r);
-nlohmann::ordered_json to_json(const CategorySize& r);
-nlohmann::ordered_json to_json(const StorageOverview& r);
-nlohmann::ordered_json to_json(const ScanProgressEvent& r);
-nlohmann::ordered_json to_json(const StorageScanResult& r);
+// to_json(record) → Json for the commands; the overloads below are written in records.cpp.
+using platform::to_json;
+void to_json(Json& json, const FileItem& record);
+void to_json(Json& json, const DirectoryListing& record);
+void to_json(Json& json, const LargeFileItem& record);
+void to_json(Json& json, const LargeFolderItem& record);
+void to_json(Json& json, const TreemapNode& record);
+void to_json(Json& json, const DuplicateFile& record);
+void to_json(Json& json, const DuplicateGroup& record);
+void to_json(Json& json, const DriveInfo& record);
+void to_json(Json& json, const CategorySize& record);
+void to_json(Json& json, const StorageOverview& record);
+void to_json(Json& json, const ScanProgressEvent& record);
+void to_json(Json& json, const StorageScanResult& record);
 
 }  // namespace velmora::storage

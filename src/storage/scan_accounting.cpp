@@ -197,8 +197,8 @@ std::string_view Tally::account_file(std::string_view name, uint64_t size) {
   return category;
 }
 
-Control::Control(const deep_scan::EventSink& emit, std::shared_ptr<ScannerState> state)
-    : emit_(emit), state_(std::move(state)), last_event_ns_(now_ns()) {}
+Control::Control(const deep_scan::EventSink& emit, std::shared_ptr<ScannerState> state, const deep_scan::ScanHooks& hooks)
+    : emit_(emit), state_(std::move(state)), hooks_(hooks), last_event_ns_(now_ns()) {}
 
 bool Control::poll() {
   for (;;) {
@@ -210,6 +210,7 @@ bool Control::poll() {
       return false;
     }
     if (!state_->is_paused->load()) return true;
+    if (hooks_.on_paused_poll) hooks_.on_paused_poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }

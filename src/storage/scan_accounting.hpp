@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/paths.hpp"
-#include "storage/records_files.hpp"
 #include "storage/records.hpp"
 #include "storage/deep_scan.hpp"
 #include "storage/walker.hpp"
@@ -163,7 +162,8 @@ struct Tally {
 
 class Control {
  public:
-  Control(const deep_scan::EventSink& emit, std::shared_ptr<ScannerState> state);
+  // `hooks` must outlive the control, as `emit` does.
+  Control(const deep_scan::EventSink& emit, std::shared_ptr<ScannerState> state, const deep_scan::ScanHooks& hooks);
 
   // The control poll: false once a cancel is seen (the scan then stops and sends nothing more);
   // waits in steps of 100 ms while paused.
@@ -187,6 +187,7 @@ class Control {
   void emit_progress(const std::string& current_path);
   const deep_scan::EventSink& emit_;
   std::shared_ptr<ScannerState> state_;
+  const deep_scan::ScanHooks& hooks_;
   std::atomic<bool> stopped_{false};
   std::atomic<uint64_t> files_{0}, folders_{0}, bytes_{0};
   std::atomic<int64_t> last_event_ns_;

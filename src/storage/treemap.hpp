@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "storage/records_files.hpp"
+#include "storage/records.hpp"
 #include "platform/result.hpp"
 
 namespace velmora::storage::treemap {

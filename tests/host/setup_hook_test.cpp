@@ -1,4 +1,4 @@
-// The setup hook and the tray handlers against a stand-in application that records every call.
+// The setup hook and the tray menu handler against a stand-in application that records every call.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,8 +18,6 @@ struct FakeItem : MenuItem {
 struct FakeMenu : Menu {
   std::vector<std::string> ids;
 };
-
-class FakeApp;
 
 class FakeWindow : public WindowHandle {
  public:
@@ -78,15 +76,6 @@ class FakeApp : public AppHandle {
   TrayIconSpec tray;
 };
 
-class FakeTray : public TrayIcon {
- public:
-  explicit FakeTray(FakeApp& app) : app_(app) {}
-  AppHandle& app() override { return app_; }
-
- private:
-  FakeApp& app_;
-};
-
 using Log = std::vector<std::string>;
 
 TEST(SetupHook, CreatesQuitShowScanAndListsShowScanQuit) {
@@ -95,7 +84,6 @@ TEST(SetupHook, CreatesQuitShowScanAndListsShowScanQuit) {
   EXPECT_EQ(app.log, (Log{"item quit 'Quit Velmora'", "item show 'Open Velmora'", "item scan 'Scan Storage'",
                           "menu show,scan,quit", "tray 'Velmora - System Utility'"}));
   EXPECT_TRUE(app.tray.on_menu_event);
-  EXPECT_TRUE(app.tray.on_tray_event);
 }
 
 TEST(SetupHook, AMissingTrayLibraryIsNotAnError) {
@@ -146,41 +134,6 @@ TEST(TrayMenu, AFailedShowStillFocusesAndEmits) {
   app.window.fail_show = true;
   velmora::app::tray_menu_event_handler(app, MenuEvent{"scan"});
   EXPECT_EQ(app.log, (Log{"show", "focus", "emit navigate-to \"storage\""}));
-}
-
-TEST(TrayIcon, OnlyALeftButtonReleaseShowsTheWindow) {
-  using Kind = TrayEvent::Kind;
-  struct Case {
-    Kind kind;
-    MouseButton button;
-    MouseButtonState state;
-    bool shows;
-  };
-  const std::vector<Case> cases = {
-      {Kind::click, MouseButton::left, MouseButtonState::up, true},
-      {Kind::click, MouseButton::left, MouseButtonState::down, false},
-      {Kind::click, MouseButton::right, MouseButtonState::up, false},
-      {Kind::click, MouseButton::middle, MouseButtonState::up, false},
-      {Kind::double_click, MouseButton::left, MouseButtonState::up, false},
-      {Kind::enter, MouseButton::left, MouseButtonState::up, false},
-      {Kind::move, MouseButton::left, MouseButtonState::up, false},
-      {Kind::leave, MouseButton::left, MouseButtonState::up, false},
-  };
-  for (size_t i = 0; i < cases.size(); ++i) {
-    FakeApp app;
-    FakeTray tray(app);
-    TrayEvent event;
-    event.kind = cases[i].kind;
-    event.button = cases[i].button;
-    event.button_state = cases[i].state;
-    velmora::app::tray_icon_event_handler(tray, event);
-    EXPECT_EQ(app.log, (cases[i].shows ? Log{"show", "focus"} : Log{})) << "case " << i;
-  }
-  FakeApp without_window;
-  without_window.has_window = false;
-  FakeTray tray(without_window);
-  velmora::app::tray_icon_event_handler(tray, TrayEvent{});
-  EXPECT_TRUE(without_window.log.empty());
 }
 
 }  // namespace

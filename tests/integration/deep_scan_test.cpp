@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -55,6 +56,26 @@ struct EventLog {
   size_t size() {
     std::lock_guard lock(mutex);
     return events.size();
+  }
+};
+
+// Counts the scan's control polls that find it paused, so a test waits until the scan is held
+// rather than for a guessed time.
+struct PauseWatch {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int polls = 0;
+  deep_scan::ScanHooks hooks{[this] {
+    {
+      std::lock_guard lock(mutex);
+      ++polls;
+    }
+    changed.notify_all();
+  }};
+  // True once the scan has found itself paused `n` times (it waits 100 ms between two).
+  bool held(int n) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(30), [&] { return polls >= n; });
   }
 };
 
@@ -269,13 +290,16 @@ TEST(DeepScan, PauseHoldsEventsBackAndCancelWhilePausedStops) {
     state->is_paused->store(true);
     EventLog log;
     auto sink = log.sink();
+    PauseWatch watch;
     std::atomic<bool> done{false};
     std::optional<Result<storage::StorageScanResult>> result;
     std::thread worker([&] {
-      result.emplace(engine(sink, {fx / "t", std::nullopt, false, {}}, state));
+      result.emplace(
+          engine(sink, {fx / "t", std::nullopt, false, {}}, state, watch.hooks));
       done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    // Held at its pause, and still held after waiting there once: nothing sent, nothing finished.
+    EXPECT_TRUE(watch.held(2)) << "the scan never reached its pause";
     EXPECT_FALSE(done.load());
     EXPECT_EQ(log.size(), 0u);
     state->is_cancelled->store(true);
@@ -293,9 +317,12 @@ TEST(DeepScan, ResumeAfterPauseFinishes) {
   state->is_paused->store(true);
   EventLog log;
   auto sink = log.sink();
+  PauseWatch watch;
   std::optional<Result<storage::StorageScanResult>> result;
-  std::thread worker([&] { result.emplace(deep_scan::perform_deep_scan(sink, {fx / "t", std::nullopt, false, {}}, state)); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  std::thread worker([&] {
+    result.emplace(deep_scan::perform_deep_scan(sink, {fx / "t", std::nullopt, false, {}}, state, watch.hooks));
+  });
+  EXPECT_TRUE(watch.held(1)) << "the scan never reached its pause";
   EXPECT_EQ(log.size(), 0u);
   state->is_paused->store(false);
   worker.join();

@@ -288,20 +288,6 @@ TEST(FindDuplicates, DefaultsToTheHomeDirectory) {
   EXPECT_EQ(got[0], (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(FindDuplicates, SearchStopsWhenItsFlagIsSet) {
-  FixtureDir fx;
-  fx.write_size("a", 2000);
-  fx.write_size("b", 2000);
-  auto cancel = std::make_shared<std::atomic<bool>>(true);
-  auto r = storage::duplicates::find_duplicate_files(fx.path(), 1024, cancel);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Duplicate search was cancelled.");
-  cancel->store(false);
-  r = storage::duplicates::find_duplicate_files(fx.path(), 1024, cancel);
-  ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r->size(), 1u);
-}
-
 TEST(FindDuplicates, TwoConcurrentCallsAreBothAnswered) {
   FixtureDir fx;
   for (int d = 0; d < 20; ++d) {

@@ -69,8 +69,7 @@ TEST_F(SharedState, ScanFlagsFlippedWhileScansRun) {
   }
 }
 
-// The monitoring figures from several threads at once against one state: each part of the
-// state is behind its own lock.
+// The monitoring figures from several threads at once against one state, behind its one lock.
 TEST_F(SharedState, MonitorStateReadFromSeveralThreads) {
   MonitorState& state = *app_.states().monitor;
   std::vector<std::thread> readers;

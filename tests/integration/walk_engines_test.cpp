@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "storage/scanner_state.hpp"
-#include "storage/records_files.hpp"
+#include "storage/records.hpp"
 #include "storage/duplicates.hpp"
 #include "storage/finders.hpp"
 #include "storage/deep_scan.hpp"
@@ -84,9 +84,7 @@ std::string as_text(const std::vector<duplicates::SizedFile>& files) {
 std::vector<duplicates::SizedFile> parallel_sized_files(const std::string& root, uint64_t min_size) {
   struct stat st {};
   if (::stat(root.c_str(), &st) != 0) return {};
-  auto listed = duplicates::list_sized_files(root, st, min_size, nullptr);
-  EXPECT_TRUE(listed.ok());
-  return listed.ok() ? *listed : std::vector<duplicates::SizedFile>{};
+  return duplicates::list_sized_files(root, st, min_size);
 }
 
 }  // namespace

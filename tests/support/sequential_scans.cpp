@@ -208,7 +208,8 @@ void add_up(TreemapNode& node) {
 }  // namespace
 
 Result<StorageScanResult> sequential_deep_scan(const storage::deep_scan::EventSink& emit, const ScanOptions& options,
-                                               std::shared_ptr<storage::ScannerState> state) {
+                                               std::shared_ptr<storage::ScannerState> state,
+                                               const storage::deep_scan::ScanHooks& hooks) {
   const Clock::time_point start = Clock::now();
   const std::string& target = options.target_path;
   struct statx root_st;
@@ -217,7 +218,7 @@ Result<StorageScanResult> sequential_deep_scan(const storage::deep_scan::EventSi
             &root_st) != 0) {
     return fail("Target path does not exist: " + text::lossy_utf8(target));
   }
-  Control control(emit, std::move(state));
+  Control control(emit, std::move(state), hooks);
   return scan_sequential(target, options, control, start);
 }
 

@@ -9,7 +9,6 @@
 #include "platform/result.hpp"
 #include "storage/deep_scan.hpp"
 #include "storage/records.hpp"
-#include "storage/records_files.hpp"
 #include "storage/scanner_state.hpp"
 
 namespace velmora::test {
@@ -17,7 +16,8 @@ namespace velmora::test {
 // perform_deep_scan, entry after entry (same checks, events, pause and cancel).
 Result<storage::StorageScanResult> sequential_deep_scan(const storage::deep_scan::EventSink& emit,
                                                         const storage::ScanOptions& options,
-                                                        std::shared_ptr<storage::ScannerState> state);
+                                                        std::shared_ptr<storage::ScannerState> state,
+                                                        const storage::deep_scan::ScanHooks& hooks = {});
 
 // get_treemap_data_task, listing one directory after another and measuring each node at the
 // depth limit with a walk of its own.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/records_files.hpp"
+#include "storage/records.hpp"
 #include "storage/duplicates.hpp"
 
 namespace velmora::test {

@@ -7,7 +7,6 @@
 #include <map>
 #include <sstream>
 
-#include "health/records_drives.hpp"
 #include "health/records.hpp"
 #include "health/reports.hpp"
 #include "support/fixture.hpp"

@@ -162,10 +162,10 @@ TEST(MemoryFigures, KeyOrder) {
 }
 
 TEST(F32Json, ShortestFloatTextAndNonFinite) {
-  EXPECT_EQ(platform::f32_json(0.1f).dump(), "0.1");
-  EXPECT_EQ(platform::f32_json(100.0f).dump(), "100.0");
-  EXPECT_EQ(platform::f32_json(std::numeric_limits<float>::quiet_NaN()).dump(), "null");
-  EXPECT_EQ(platform::f32_json(std::numeric_limits<float>::infinity()).dump(), "null");
+  EXPECT_EQ(platform::wire_json(0.1f).dump(), "0.1");
+  EXPECT_EQ(platform::wire_json(100.0f).dump(), "100.0");
+  EXPECT_EQ(platform::wire_json(std::numeric_limits<float>::quiet_NaN()).dump(), "null");
+  EXPECT_EQ(platform::wire_json(std::numeric_limits<float>::infinity()).dump(), "null");
 }
 
 TEST(NetworkRate, TruncatesAndSaturates) {

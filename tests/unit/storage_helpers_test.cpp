@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "storage/records_files.hpp"
 #include "storage/records.hpp"
 #include "platform/text.hpp"
 #include "storage/scan_accounting.hpp"

@@ -126,6 +126,9 @@ if wid="$(wait_for_window "$pid")"; then
   check "window's minimum size is 960x640" \
     expect_match "$(xprop -id "$wid" WM_NORMAL_HINTS)" 'minimum size: 960 by 640'
   check "window has a 32x32 icon" expect_match "$(xprop -id "$wid" _NET_WM_ICON | head -c 300)" 'Icon \(32 x 32\)'
+  check "window's class is the desktop entry's StartupWMClass" \
+    expect_equal "$(xprop -id "$wid" WM_CLASS)" 'WM_CLASS(STRING) = "com.velmora.utility", "com.velmora.utility"'
+  check "window's title is Velmora" expect_equal "$(xprop -id "$wid" _NET_WM_NAME)" '_NET_WM_NAME(UTF8_STRING) = "Velmora"'
   check "the page painted (screenshot $o.png)" wait_painted "$o.png"
 else
   fail "window 'Velmora' found"
