@@ -6,6 +6,7 @@
 
 #include "fuzz_support.hpp"
 #include "maintenance/desktop_entry.hpp"
+#include "platform/record_json.hpp"
 
 using namespace velmora;
 namespace de = velmora::maintenance::desktop_entry;
@@ -18,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto entry = de::parse_desktop_entry(content)) {
     VELMORA_FUZZ_CHECK(!entry->name.empty());
     Json record = {{"name", entry->name},
-                   {"generic_name", json_or_null(entry->generic_name)},
-                   {"comment", json_or_null(entry->comment)},
-                   {"exec", json_or_null(entry->exec)},
-                   {"icon", json_or_null(entry->icon)},
+                   {"generic_name", platform::wire_json(entry->generic_name)},
+                   {"comment", platform::wire_json(entry->comment)},
+                   {"exec", platform::wire_json(entry->exec)},
+                   {"icon", platform::wire_json(entry->icon)},
                    {"categories", entry->categories}};
     fuzz::check_serializes(record);
   }

@@ -43,24 +43,18 @@ Answer empty_trash_command(const Args&, const CommandContext&) {
 
 namespace {
 
-Json to_json_list(const auto& records) {
-  Json list = Json::array();
-  for (const auto& r : records) list.push_back(to_json(r));
-  return list;
-}
-
 Answer get_installed_applications(const Args&, const CommandContext&) {
-  return Answer::value(to_json_list(maintenance::apps::scan_installed_applications()));
+  return Answer::value(to_json(maintenance::apps::scan_installed_applications()));
 }
 
 Answer get_application_leftovers(const Args& args, const CommandContext&) {
   auto filter = args.optional<std::string>("appName");
   if (!filter) return Answer::error(filter.error());
-  return Answer::value(to_json_list(maintenance::apps::scan_application_leftovers(*filter)));
+  return Answer::value(to_json(maintenance::apps::scan_application_leftovers(*filter)));
 }
 
 Answer get_startup_applications(const Args&, const CommandContext&) {
-  return Answer::value(to_json_list(maintenance::autostart::get_startup_items()));
+  return Answer::value(to_json(maintenance::autostart::get_startup_items()));
 }
 
 Answer toggle_startup_application(const Args& args, const CommandContext&) {

@@ -120,13 +120,6 @@ std::string target_or_home(const std::optional<std::string>& target) {
   return target ? *target : home_or_default();
 }
 
-template <class Record>
-Json list_json(const std::vector<Record>& records) {
-  Json out = Json::array();
-  for (const Record& r : records) out.push_back(storage::to_json(r));
-  return out;
-}
-
 // Defaults apply to an absent or null argument only; an explicit 0 is used as given.
 Answer get_large_files(const Args& args, const CommandContext&) {
   auto target = args.optional<std::string>("targetPath");
@@ -135,7 +128,7 @@ Answer get_large_files(const Args& args, const CommandContext&) {
   if (!min_size) return Answer::error(min_size.error());
   auto limit = args.optional<uint64_t>("limit");
   if (!limit) return Answer::error(limit.error());
-  return Answer::value(list_json(storage::finders::find_large_files(
+  return Answer::value(to_json(storage::finders::find_large_files(
       target_or_home(*target), min_size->value_or(storage::finders::kDefaultLargeFileMinSize),
       limit->value_or(storage::finders::kDefaultLargeFileLimit))));
 }
@@ -145,7 +138,7 @@ Answer get_large_folders(const Args& args, const CommandContext&) {
   if (!target) return Answer::error(target.error());
   auto limit = args.optional<uint64_t>("limit");
   if (!limit) return Answer::error(limit.error());
-  return Answer::value(list_json(storage::finders::find_large_folders(
+  return Answer::value(to_json(storage::finders::find_large_folders(
       target_or_home(*target), limit->value_or(storage::finders::kDefaultLargeFolderLimit))));
 }
 
@@ -157,7 +150,7 @@ Answer find_duplicates(const Args& args, const CommandContext&) {
   auto groups = storage::duplicates::find_duplicate_files(
       target_or_home(*target), min_size->value_or(storage::duplicates::kDefaultMinDuplicateSize));
   if (!groups) return Answer::error(groups.error());
-  return Answer::value(list_json(*groups));
+  return Answer::value(to_json(*groups));
 }
 
 }  // namespace
