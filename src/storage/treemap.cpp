@@ -23,10 +23,6 @@ namespace velmora::storage::treemap {
 
 using storage::TreemapNode;
 
-namespace {
-
-// The extension as the category table gets it: after the last dot, unchanged; none when the
-// name has no dot, or the text is not valid UTF-8.
 std::string_view raw_extension(std::string_view name) {
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
@@ -48,7 +44,19 @@ std::vector<std::string> visible_entries(const std::string& path) {
   return names;
 }
 
-}  // namespace
+void add_up(TreemapNode& node) {
+  if (node.children.empty()) return;
+  std::vector<TreemapNode> children = std::move(node.children);
+  node.children.clear();
+  for (auto& child : children) {
+    add_up(child);
+    node.value += child.value;
+    node.file_count += child.file_count;
+    if (child.value > 0) node.children.push_back(std::move(child));
+  }
+  std::stable_sort(node.children.begin(), node.children.end(),
+                   [](const TreemapNode& a, const TreemapNode& b) { return a.value > b.value; });
+}
 
 namespace {
 
@@ -108,21 +116,6 @@ void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint3
   tbb::parallel_for(size_t{0}, names.size(), make_child);
 }
 
-// A listed node's value and count are its children's; empty children are dropped, the rest
-// ordered largest first (equal values in read order).
-void add_up(TreemapNode& node) {
-  if (node.children.empty()) return;
-  std::vector<TreemapNode> children = std::move(node.children);
-  node.children.clear();
-  for (auto& child : children) {
-    add_up(child);
-    node.value += child.value;
-    node.file_count += child.file_count;
-    if (child.value > 0) node.children.push_back(std::move(child));
-  }
-  std::stable_sort(node.children.begin(), node.children.end(),
-                   [](const TreemapNode& a, const TreemapNode& b) { return a.value > b.value; });
-}
 
 TreemapNode build_node(const std::string& path, uint32_t depth, uint32_t max_depth,
                        const std::vector<DirId>& listing) {

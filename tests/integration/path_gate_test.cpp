@@ -17,33 +17,16 @@
 using namespace velmora;
 namespace path_gate = velmora::platform::path_gate;
 using velmora::test::FixtureDir;
+using velmora::test::ScopedEnvVar;
 
 namespace {
 
 std::string verdict(const Status& s) { return s.ok() ? "ok" : s.error(); }
 
-// Restores an environment variable when the test ends.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 }  // namespace
 
 TEST(SafePathGate, SystemLocations) {
-  ScopedEnv home("HOME", "/home/someone");
+  ScopedEnvVar home("HOME", "/home/someone");
   struct Case {
     std::string path;
     std::string expected;
@@ -76,7 +59,7 @@ TEST(SafePathGate, SystemLocations) {
 }
 
 TEST(SafePathGate, HomeRootIsNamedAsProtected) {
-  ScopedEnv home("HOME", "/root");
+  ScopedEnvVar home("HOME", "/root");
   EXPECT_EQ(verdict(path_gate::is_safe_path("/root")), "Path '/root' is inside protected system location '/root'");
 }
 

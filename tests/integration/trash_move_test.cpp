@@ -16,28 +16,11 @@
 
 using namespace velmora;
 using velmora::test::FixtureDir;
+using velmora::test::ScopedEnvVar;
 
 namespace {
 
 std::string verdict(const Status& s) { return s.ok() ? "ok" : s.error(); }
-
-// Restores an environment variable when the test ends.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 }  // namespace
 
@@ -45,8 +28,8 @@ TEST(MoveToTrash, ExistenceGateAndTrashDirectory) {
   FixtureDir fx;
   fx.mkdir("home");
   fx.write("home/doc.txt", "hello");
-  ScopedEnv home("HOME", fx / "home");
-  ScopedEnv data("XDG_DATA_HOME", fx / "data");  // the trash view's rule: $XDG_DATA_HOME/Trash
+  ScopedEnvVar home("HOME", fx / "home");
+  ScopedEnvVar data("XDG_DATA_HOME", fx / "data");  // the trash view's rule: $XDG_DATA_HOME/Trash
 
   EXPECT_EQ(verdict(storage::trash_move::move_to_trash(fx / "home/missing.txt")),
             "Path does not exist: " + (fx / "home/missing.txt"));
@@ -78,8 +61,8 @@ TEST(MoveToTrash, ARelativeDataHomeTrashesWhereTheTrashViewLooks) {
 
 TEST(MoveToTrash, RecordsAreExclusiveAndNamesDoNotCollide) {
   FixtureDir fx;
-  ScopedEnv home("HOME", fx / "home");
-  ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+  ScopedEnvVar home("HOME", fx / "home");
+  ScopedEnvVar data("XDG_DATA_HOME", std::nullopt);
   const std::string trash = fx / "home/.local/share/Trash";
   for (int i = 0; i < 3; ++i) {
     fx.write("home/a.tar.gz", "copy " + std::to_string(i));

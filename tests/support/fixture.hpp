@@ -1,7 +1,9 @@
 #pragma once
 // Helpers for integration tests: a private fixture directory under the build tree (never /tmp,
 // which the scanner excludes, never the real home), and running velmora-invoke in it.
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,5 +45,25 @@ struct InvokeResult {
 // environment; an empty value unsets the variable.
 InvokeResult invoke(const std::string& command, const std::string& args_json = "{}",
                     const std::map<std::string, std::string>& env = {});
+
+// Sets one environment variable (or unsets it, given nullopt) and restores it when the test ends.
+class ScopedEnvVar {
+ public:
+  ScopedEnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnvVar() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+  ScopedEnvVar(const ScopedEnvVar&) = delete;
+  ScopedEnvVar& operator=(const ScopedEnvVar&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 }  // namespace velmora::test

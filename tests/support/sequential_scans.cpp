@@ -25,6 +25,9 @@ using namespace storage::scan_accounting;
 using storage::ScanOptions;
 using storage::StorageScanResult;
 using storage::TreemapNode;
+using storage::treemap::add_up;
+using storage::treemap::raw_extension;
+using storage::treemap::visible_entries;
 
 constexpr const char* kCancelled = "Scan was cancelled by the user.";
 
@@ -120,29 +123,6 @@ Result<StorageScanResult> scan_sequential(const std::string& target, const ScanO
 
 // ---- the treemap ----
 
-// The extension as the category table gets it: after the last dot, unchanged; none when the
-// name has no dot, or the text is not valid UTF-8.
-std::string_view raw_extension(std::string_view name) {
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  std::string_view ext = name.substr(dot + 1);
-  return text::is_valid_utf8(ext) ? ext : std::string_view{};
-}
-
-std::vector<std::string> visible_entries(const std::string& path) {
-  std::vector<std::string> names;
-  // A link to a directory is followed.
-  platform::Directory dir(platform::UniqueFd(
-      storage::walker::open_retrying([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); })));
-  std::string_view name;
-  unsigned char d_type;
-  while (dir.next(name, d_type)) {
-    if (name.size() > 1 && name[0] == '.') continue;  // hidden entries are not measured at all
-    names.emplace_back(name);
-  }
-  return names;
-}
-
 struct DirId {
   dev_t dev;
   ino_t ino;
@@ -189,21 +169,6 @@ void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint3
   }
 }
 
-// A listed node's value and count are its children's; empty children are dropped, the rest
-// ordered largest first (equal values in read order).
-void add_up(TreemapNode& node) {
-  if (node.children.empty()) return;
-  std::vector<TreemapNode> children = std::move(node.children);
-  node.children.clear();
-  for (auto& child : children) {
-    add_up(child);
-    node.value += child.value;
-    node.file_count += child.file_count;
-    if (child.value > 0) node.children.push_back(std::move(child));
-  }
-  std::stable_sort(node.children.begin(), node.children.end(),
-                   [](const TreemapNode& a, const TreemapNode& b) { return a.value > b.value; });
-}
 
 }  // namespace
 
