@@ -50,7 +50,7 @@ Result<std::unique_ptr<Tray>> Tray::build(const std::string& identifier, GtkMenu
   const IndicatorLibrary* library = load_library(libraries);
   if (!library) return fail("Failed to load ayatana-appindicator3 or appindicator3 dynamic library");
   std::unique_ptr<Tray> tray(new Tray(std::move(spec)));
-  // The indicator protocol has no tooltip; the spec keeps it for back ends that do.
+  // The indicator protocol has no tooltip; TrayIconSpec keeps it for back ends that do.
   const std::string id = identifier + ".tray-" + std::to_string(getpid());
   tray->indicator_ = library->create(id.c_str(), kDefaultIconName, kCategoryApplicationStatus);
   if (!tray->indicator_) return fail("the tray icon could not be created");

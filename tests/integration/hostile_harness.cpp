@@ -152,18 +152,11 @@ std::string system_landmarks() {
 }
 
 ScopedEnv::ScopedEnv(const std::map<std::string, std::string>& vars) {
-  for (const auto& [k, v] : vars) {
-    const char* old = std::getenv(k.c_str());
-    saved_.emplace_back(k, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(k.c_str(), v.c_str(), 1);
-  }
+  for (const auto& [k, v] : vars) vars_.push_back(std::make_unique<ScopedEnvVar>(k, v));
 }
 
 ScopedEnv::~ScopedEnv() {
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-    if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-    else unsetenv(it->first.c_str());
-  }
+  while (!vars_.empty()) vars_.pop_back();
 }
 
 ScopedCwd::ScopedCwd(const std::string& dir) : saved_(fs::current_path().string()) {

@@ -74,7 +74,8 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  // Restored newest first, as they were set.
+  std::vector<std::unique_ptr<ScopedEnvVar>> vars_;
 };
 
 class ScopedCwd {
