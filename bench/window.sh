@@ -10,6 +10,7 @@
 #   STARTUP_RUNS     start-ups measured (default 5); the median is printed with every run
 #   SCENARIOS        which to run (default: startup processes scan explorer treemap delete)
 #   PROCESS_SECONDS  how long the process view is watched (default 10)
+#   VERBOSE          set: also where the longest gaps and tasks were, and the host main loop's stalls
 # Targets: first paint under 1000 ms from launch and under 500 ms from the page's first request;
 # no frame gap over 100 ms after the first paint; the quick command answered within 50 ms while
 # the delete runs.
@@ -89,7 +90,7 @@ run_scenario() {  # SCENARIO RUN
   local launch
   launch="$(date +%s%3N)"
   sed -i "s|__LAUNCH_MS__|$launch|" "$probe"
-  VELMORA_HARNESS_SCRIPT="$probe" "$build/velmora-e2e-harness" >"$out" 2>"$err" &
+  VELMORA_HARNESS_STALLS="${VERBOSE:-}" VELMORA_HARNESS_SCRIPT="$probe" "$build/velmora-e2e-harness" >"$out" 2>"$err" &
   local app=$! i
   for ((i = 0; i < 3000; i++)); do
     grep -qE '^harness: done$' "$out" 2>/dev/null && break
@@ -109,6 +110,7 @@ run_scenario() {  # SCENARIO RUN
   # Where the long gaps were, for whoever looks for their cause.
   if [ -n "${VERBOSE:-}" ]; then
     grep -E '^harness: metric .*-(gaps|long-tasks)-at ' "$out" | sed "s/^harness: metric /  [$scenario $run] /" || true
+    echo "  [$scenario $run] navigation at $(get "$scenario/$run" navigation-from-launch) ms; host main-loop stalls (ms from start): $(grep -oP '^harness: host-stall \K.*' "$out" | tr '\n' ' ')"
   fi
   if [ "$scenario" = delete ]; then rm -rf "$delete_target" 2>/dev/null || true; fi
 }

@@ -7,6 +7,8 @@
 //   VELMORA_HARNESS_NO_TRAY=1          the tray library cannot be loaded
 //   VELMORA_HARNESS_FAIL_PLUGIN=NAME   that plugin fails to initialise
 //   VELMORA_HARNESS_FAIL_MENU_ITEM=ID  creating that tray menu item fails
+//   VELMORA_HARNESS_STALLS=1           the main loop's stalls over 40 ms are reported as
+//                                      "harness: host-stall AT+DURATION" (ms since start)
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -35,9 +37,26 @@ void close_main_window() {
   g_list_free(windows);
 }
 
+// A high-priority tick every 5 ms: when one comes late, the main loop was held for the gap.
+void watch_stalls() {
+  static const gint64 start = g_get_monotonic_time();
+  static gint64 last = start;
+  g_timeout_add_full(G_PRIORITY_HIGH, 5, [](gpointer) -> gboolean {
+    const gint64 t = g_get_monotonic_time();
+    if (t - last > 40000) {
+      std::printf("harness: host-stall %lld+%lld\n", static_cast<long long>((last - start) / 1000),
+                  static_cast<long long>((t - last) / 1000));
+      std::fflush(stdout);
+    }
+    last = t;
+    return G_SOURCE_CONTINUE;
+  }, nullptr, nullptr);
+}
+
 }  // namespace
 
 int main() {
+  if (!env("VELMORA_HARNESS_STALLS").empty()) watch_stalls();
   velmora::app::RunOptions options;
   // Several scripts are separated by ':', added in that order (the shared helpers first).
   std::istringstream paths(env("VELMORA_HARNESS_SCRIPT"));

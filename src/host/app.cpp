@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/runtime.hpp"
+#include "host/rendering.hpp"
 #include "host/tray.hpp"
 #include "host/webview.hpp"
 #include "host/window.hpp"
@@ -69,6 +70,8 @@ Result<std::unique_ptr<App>> Builder::build(AppContext context) {
   if (!identifier.empty() && !g_get_prgname()) g_set_prgname(identifier.c_str());
   if (!context.identity.product_name.empty() && !g_get_application_name())
     g_set_application_name(context.identity.product_name.c_str());
+  // Before GTK starts any thread of its own, and long before the first web process.
+  prefer_cpu_rendering_without_gpu();
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = gdk_get_display_arg_name();
     return fail(std::string("cannot start GTK: no display could be opened") +

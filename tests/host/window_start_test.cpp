@@ -9,7 +9,9 @@
 #include <string>
 
 #include "host/downloads.hpp"
+#include "host/rendering.hpp"
 #include "host/theme.hpp"
+#include "support/fixture.hpp"
 
 using namespace velmora::host;
 namespace fs = std::filesystem;
@@ -105,6 +107,28 @@ TEST(PageDownloads, DialogOpensOnTheUsersDownloadsFolder) {
   EXPECT_NE(downloads_folder(), dir / "Fetched");
   if (saved) g_setenv("XDG_CONFIG_HOME", restore.c_str(), TRUE); else g_unsetenv("XDG_CONFIG_HOME");
   g_reload_user_special_dirs_cache();
+}
+
+TEST(Rendering, CpuRasteriserChosenOnlyWithoutAnOpenableRenderNode) {
+  Scratch dir;
+  EXPECT_TRUE(lacks_gpu_render_node(dir / "missing"));
+  fs::create_directory(dir / "dri");
+  EXPECT_TRUE(lacks_gpu_render_node(dir / "dri")) << "empty";
+  dir.write("dri/card0", "");
+  EXPECT_TRUE(lacks_gpu_render_node(dir / "dri")) << "a display node alone renders nothing off-screen";
+  dir.write("dri/renderD128", "");
+  EXPECT_FALSE(lacks_gpu_render_node(dir / "dri"));
+
+  {
+    velmora::test::ScopedEnvVar unset(kCpuRenderingVariable, std::nullopt);
+    EXPECT_FALSE(prefer_cpu_rendering_without_gpu(dir / "dri")) << "a GPU: the engine's default stays";
+    EXPECT_EQ(g_getenv(kCpuRenderingVariable), nullptr);
+    EXPECT_TRUE(prefer_cpu_rendering_without_gpu(dir / "missing"));
+    EXPECT_STREQ(g_getenv(kCpuRenderingVariable), "1");
+  }
+  velmora::test::ScopedEnvVar users_choice(kCpuRenderingVariable, "0");
+  EXPECT_FALSE(prefer_cpu_rendering_without_gpu(dir / "missing"));
+  EXPECT_STREQ(g_getenv(kCpuRenderingVariable), "0") << "the user's own setting is kept";
 }
 
 }  // namespace
