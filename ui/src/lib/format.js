@@ -25,6 +25,10 @@ const DATE_OPTIONS = {
   minute: '2-digit',
 };
 
+// Made once: a date formatted through toLocaleString sets up a new formatter at every call, which a
+// long list pays for every row it draws.
+let dateFormat = null;
+
 // Back-end times are seconds; the interface's own are milliseconds. Anything
 // above 1e10 cannot be a plausible count of seconds, so it is milliseconds.
 export function formatDate(time) {
@@ -34,7 +38,8 @@ export function formatDate(time) {
   const ms = value > 1e10 ? value : value * 1000;
   const date = new Date(ms);
   if (Number.isNaN(date.getTime())) return '—';
-  return date.toLocaleString(undefined, DATE_OPTIONS);
+  dateFormat ??= new Intl.DateTimeFormat(undefined, DATE_OPTIONS);
+  return dateFormat.format(date);
 }
 
 export function formatUptime(seconds) {

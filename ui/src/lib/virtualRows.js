@@ -39,7 +39,21 @@ function offsetInScroller(list, scroller) {
 // the element that holds the rows, the rows to draw ({ index, key }), the heights of the spacers
 // before and after them, and `measure`, the ref callback each drawn row needs (with its index in
 // a data-index attribute).
-export function useVirtualRows({ count, rowHeight, estimateSize, getItemKey, overscan = OVERSCAN, gap = 0 }) {
+//
+// With `recycle`, the keys name places in the drawn window rather than rows: a row that scrolls out
+// hands its elements to the one that scrolls in, which then only changes what differs, where keys
+// by row would tear the row down and build a new one (with its icons) at every step of a scroll. A
+// row keeps its key as long as it stays drawn. The element that has keyboard focus loses it when
+// its row goes out of the window, as it would if the row were torn down.
+export function useVirtualRows({
+  count,
+  rowHeight,
+  estimateSize,
+  getItemKey,
+  overscan = OVERSCAN,
+  gap = 0,
+  recycle = false,
+}) {
   const listRef = useRef(null);
   const [scrollMargin, setScrollMargin] = useState(0);
   const uniform = rowHeight !== undefined;
@@ -93,7 +107,34 @@ export function useVirtualRows({ count, rowHeight, estimateSize, getItemKey, ove
     return () => window.removeEventListener('resize', readMargin);
   }, [readMargin]);
 
-  const items = virtualizer.getVirtualItems();
+  // Places in the window: at least as many as rows drawn at once, so the rows of one contiguous
+  // window all have different places (index modulo places) and keep them while they stay drawn.
+  const places = useRef(0);
+  const focusedIndex = useRef(null);
+  let items = virtualizer.getVirtualItems();
+  if (recycle) {
+    if (items.length > places.current) places.current = items.length;
+    const n = places.current;
+    items = items.map((item) => ({ ...item, key: item.index % n }));
+  }
+  useEffect(() => {
+    const list = listRef.current;
+    if (!recycle || !list) return undefined;
+    const onFocus = (event) => {
+      focusedIndex.current = event.target?.closest?.('[data-index]')?.getAttribute('data-index') ?? null;
+    };
+    list.addEventListener('focusin', onFocus);
+    return () => list.removeEventListener('focusin', onFocus);
+  }, [recycle]);
+  useLayoutEffect(() => {
+    if (!recycle) return;
+    const list = listRef.current;
+    const active = typeof document === 'undefined' ? null : document.activeElement;
+    if (!list || !active || active === list || !list.contains(active)) return;
+    const row = active.closest('[data-index]');
+    if (row && row.getAttribute('data-index') !== focusedIndex.current) active.blur();
+  });
+
   const total = virtualizer.getTotalSize();
   const before = items.length > 0 ? Math.max(0, items[0].start - scrollMargin) : 0;
   const after = items.length > 0 ? Math.max(0, total - (items[items.length - 1].end - scrollMargin)) : 0;

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import { SpacerRow } from '../widgets/VirtualRows.jsx';
@@ -30,6 +30,106 @@ async function copyText(text) {
   }
   await navigator.clipboard.writeText(text);
 }
+
+function reveal(item) {
+  revealPath(item.path).catch((error) =>
+    showToast(`Could not reveal path: ${errorText(error)}`, 'danger'),
+  );
+}
+
+function copyPath(item) {
+  copyText(asText(item.path)).then(
+    () => showToast('Path copied to clipboard', 'info'),
+    () => showToast('Could not copy the path to the clipboard', 'danger'),
+  );
+}
+
+// One drawn entry. Rows are handed on from entry to entry as the list scrolls (see
+// useVirtualRows' `recycle`), so a row only redraws what differs from the entry it showed before.
+const ExplorerRow = memo(function ExplorerRow({ item, index, measure, onOpen, onReveal, onCopyPath, onTrash }) {
+  const isDir = item.is_dir === true;
+  const name = asText(item.name);
+  return (
+    <tr data-index={index} ref={measure}>
+      <td className="fx-name-cell">
+        <button
+          type="button"
+          className={`fx-name ${isDir ? 'fx-name-dir' : ''}`}
+          title={asText(item.path)}
+          onClick={() => onOpen(item)}
+        >
+          <Icon
+            name={isDir ? 'folder' : 'file'}
+            size={16}
+            color={isDir ? 'var(--accent)' : 'var(--text-muted)'}
+          />
+          <span className="fx-ellipsis">{name}</span>
+        </button>
+      </td>
+      <td>{asText(item.category)}</td>
+      <td className="font-mono">{isDir ? '—' : formatBytes(item.size)}</td>
+      <td>{formatDate(item.modified)}</td>
+      <td className="fx-actions">
+        <button type="button" className="btn-icon" title="Reveal in OS File Manager" aria-label="Reveal in OS File Manager" onClick={() => onReveal(item)}>
+          <Icon name="external" size={15} />
+        </button>
+        <button type="button" className="btn-icon" title="Copy Path" aria-label="Copy Path" onClick={() => onCopyPath(item)}>
+          <Icon name="copy" size={15} />
+        </button>
+        <button type="button" className="btn-icon fx-trash" title="Move to Trash" aria-label="Move to Trash" onClick={() => onTrash(item)}>
+          <Icon name="trash" size={15} />
+        </button>
+      </td>
+    </tr>
+  );
+});
+
+// The table's body on its own: scrolling redraws the rows, not the toolbar, crumbs and dialog around
+// them.
+const ExplorerRows = memo(function ExplorerRows({ entries, loading, onOpen, onReveal, onCopyPath, onTrash }) {
+  // A folder may hold hundreds of thousands of entries: only the rows near the visible part of the
+  // page are drawn.
+  const rows = useVirtualRows({ count: loading ? 0 : entries.length, rowHeight: ROW_HEIGHT, recycle: true });
+
+  let body;
+  if (loading) {
+    body = (
+      <tr>
+        <td colSpan={5} className="fx-note">
+          Loading directory contents...
+        </td>
+      </tr>
+    );
+  } else if (entries.length === 0) {
+    body = (
+      <tr>
+        <td colSpan={5} className="fx-note">
+          This folder is empty.
+        </td>
+      </tr>
+    );
+  } else {
+    body = (
+      <>
+        <SpacerRow height={rows.before} columns={5} />
+        {rows.items.map(({ index, key }) => (
+          <ExplorerRow
+            key={key}
+            item={entries[index]}
+            index={index}
+            measure={rows.measure}
+            onOpen={onOpen}
+            onReveal={onReveal}
+            onCopyPath={onCopyPath}
+            onTrash={onTrash}
+          />
+        ))}
+        <SpacerRow height={rows.after} columns={5} />
+      </>
+    );
+  }
+  return <tbody ref={rows.listRef}>{body}</tbody>;
+});
 
 export default function ExplorerView() {
   const [pathInput, setPathInput] = useState(START_PATH);
@@ -65,35 +165,21 @@ export default function ExplorerView() {
     [listing, filter, sort],
   );
 
-  // A folder may hold hundreds of thousands of entries: only the rows near the visible part of the
-  // page are drawn.
-  const rows = useVirtualRows({ count: loading ? 0 : entries.length, rowHeight: ROW_HEIGHT });
-
   const parentPath = asText(listing?.parent_path);
   const crumbs = breadcrumbs(listing?.current_path);
 
-  const openEntry = (item) => {
-    if (item.is_dir === true) {
-      load(item.path);
-      return;
-    }
-    openFile(item.path).catch((error) =>
-      showToast(`Could not open item: ${errorText(error)}`, 'danger'),
-    );
-  };
-
-  const reveal = (item) => {
-    revealPath(item.path).catch((error) =>
-      showToast(`Could not reveal path: ${errorText(error)}`, 'danger'),
-    );
-  };
-
-  const copyPath = (item) => {
-    copyText(asText(item.path)).then(
-      () => showToast('Path copied to clipboard', 'info'),
-      () => showToast('Could not copy the path to the clipboard', 'danger'),
-    );
-  };
+  const openEntry = useCallback(
+    (item) => {
+      if (item.is_dir === true) {
+        load(item.path);
+        return;
+      }
+      openFile(item.path).catch((error) =>
+        showToast(`Could not open item: ${errorText(error)}`, 'danger'),
+      );
+    },
+    [load],
+  );
 
   const confirmRemoval = () => {
     if (!pending || removing.current) return;
@@ -112,70 +198,6 @@ export default function ExplorerView() {
         removing.current = false;
       });
   };
-
-  let body;
-  if (loading) {
-    body = (
-      <tr>
-        <td colSpan={5} className="fx-note">
-          Loading directory contents...
-        </td>
-      </tr>
-    );
-  } else if (entries.length === 0) {
-    body = (
-      <tr>
-        <td colSpan={5} className="fx-note">
-          This folder is empty.
-        </td>
-      </tr>
-    );
-  } else {
-    body = (
-      <>
-        <SpacerRow height={rows.before} columns={5} />
-        {rows.items.map(({ index, key }) => {
-          const item = entries[index];
-          const isDir = item.is_dir === true;
-          const name = asText(item.name);
-          return (
-            <tr key={key} data-index={index} ref={rows.measure}>
-              <td className="fx-name-cell">
-                <button
-                  type="button"
-                  className={`fx-name ${isDir ? 'fx-name-dir' : ''}`}
-                  title={asText(item.path)}
-                  onClick={() => openEntry(item)}
-                >
-                  <Icon
-                    name={isDir ? 'folder' : 'file'}
-                    size={16}
-                    color={isDir ? 'var(--accent)' : 'var(--text-muted)'}
-                  />
-                  <span className="fx-ellipsis">{name}</span>
-                </button>
-              </td>
-              <td>{asText(item.category)}</td>
-              <td className="font-mono">{isDir ? '—' : formatBytes(item.size)}</td>
-              <td>{formatDate(item.modified)}</td>
-              <td className="fx-actions">
-                <button type="button" className="btn-icon" title="Reveal in OS File Manager" aria-label="Reveal in OS File Manager" onClick={() => reveal(item)}>
-                  <Icon name="external" size={15} />
-                </button>
-                <button type="button" className="btn-icon" title="Copy Path" aria-label="Copy Path" onClick={() => copyPath(item)}>
-                  <Icon name="copy" size={15} />
-                </button>
-                <button type="button" className="btn-icon fx-trash" title="Move to Trash" aria-label="Move to Trash" onClick={() => setPending(item)}>
-                  <Icon name="trash" size={15} />
-                </button>
-              </td>
-            </tr>
-          );
-        })}
-        <SpacerRow height={rows.after} columns={5} />
-      </>
-    );
-  }
 
   return (
     <div className="fx-view">
@@ -264,7 +286,14 @@ export default function ExplorerView() {
               <th className="fx-col-actions">Actions</th>
             </tr>
           </thead>
-          <tbody ref={rows.listRef}>{body}</tbody>
+          <ExplorerRows
+            entries={entries}
+            loading={loading}
+            onOpen={openEntry}
+            onReveal={reveal}
+            onCopyPath={copyPath}
+            onTrash={setPending}
+          />
         </table>
       </div>
 

@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import {
   Activity, Brush, CalendarCheck, Check, ChevronDown, ChevronRight, Circle, Clock, Copy, Cpu, Download,
   ExternalLink, File, FilePlus, Folder, Grid2x2, HardDrive, Info, Layers, LayoutGrid, MemoryStick, Moon,
@@ -60,7 +61,9 @@ export const ICONS = {
   moon: Moon,
 };
 
-export default function Icon({ name, size = 16, className = '', color = 'currentColor' }) {
+// Drawn afresh only when its props change: lists draw many, mostly the same from one render to the
+// next.
+function Icon({ name, size = 16, className = '', color = 'currentColor' }) {
   const Drawing = Object.prototype.hasOwnProperty.call(ICONS, name) ? ICONS[name] : Circle;
   return (
     <Drawing
@@ -76,3 +79,5 @@ export default function Icon({ name, size = 16, className = '', color = 'current
     />
   );
 }
+
+export default memo(Icon);
