@@ -40,6 +40,43 @@ describe('explorer order', () => {
     expect(names(key, ascending, filter)).toEqual(expected);
   });
 
+  // The numeric order against a plain stable comparator sort, on entries with many equal keys,
+  // directories among them, and keys that only read as numbers or not at all.
+  const WHOLE = [0, -0, 1, 2, 4096, 2 ** 40, '7', null, undefined, 'x', -3, 65536, 65537, 1765000000];
+  const ANY = [...WHOLE, 2 ** 53, 2 ** 64, 1.5, 1e-9, -2.5, -1e-300, 1e300];
+  it.each([
+    ['size', false, 'whole numbers', WHOLE],
+    ['size', true, 'whole numbers', WHOLE],
+    ['date', false, 'whole numbers', WHOLE],
+    ['date', true, 'whole numbers', WHOLE],
+    ['size', false, 'any numbers', ANY],
+    ['size', true, 'any numbers', ANY],
+    ['date', false, 'any numbers', ANY],
+    ['date', true, 'any numbers', ANY],
+  ])('by %s ascending=%s of %s: folders first, then the key, ties in listing order', (key, ascending, _, keys) => {
+    let seed = 11;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+    const many = Array.from({ length: 3000 }, (_, i) => ({
+      name: `e${i}`,
+      is_dir: next() % 5 === 0,
+      size: keys[next() % keys.length],
+      modified: next() % 4 === 0 ? keys[next() % keys.length] : 1700000000 + (next() % 50),
+    }));
+    const read = (e) => {
+      const n = Number(key === 'size' ? e.size : e.modified);
+      const raw = key === 'size' ? e.size : e.modified;
+      return raw !== null && raw !== undefined && raw !== '' && Number.isFinite(n) ? n : 0;
+    };
+    const expected = [...many].sort((a, b) => {
+      if (a.is_dir !== b.is_dir) return a.is_dir ? -1 : 1;
+      return (ascending ? 1 : -1) * (read(a) - read(b));
+    });
+    expect(visibleEntries(many, '', key, ascending).map((e) => e.name)).toEqual(expected.map((e) => e.name));
+    expect(visibleEntries(many, '3', key, ascending).map((e) => e.name)).toEqual(
+      expected.filter((e) => e.name.includes('3')).map((e) => e.name),
+    );
+  });
+
   it('skips entries that are not records', () => {
     expect(visibleEntries([null, 3, item('a', false, 1, 1)], '', 'name', true)).toHaveLength(1);
   });
