@@ -142,9 +142,13 @@ for scenario in $scenarios; do
     processes)
       BENCH_PROCS_PIDFILE="$procs_pidfile" sh "$kit/make-procs.sh" start 2000 >/dev/null
       run_scenario processes 1
+      run_scenario processes 2
       BENCH_PROCS_PIDFILE="$procs_pidfile" sh "$kit/make-procs.sh" stop >/dev/null ;;
-    scan | explorer | treemap | delete)
-      run_scenario "$scenario" 1 ;;
+    scan | explorer | treemap)
+      run_scenario "$scenario" 1
+      run_scenario "$scenario" 2 ;;
+    delete)
+      run_scenario delete 1 ;;
     *) echo "unknown scenario $scenario" >&2 ;;
   esac
 done
@@ -172,14 +176,19 @@ if [[ " $scenarios " == *" startup "* ]]; then
 fi
 
 row() {  # SCENARIO LABEL EXTRA
-  local gap held count
+  local gap held count again
   gap="$(get "$1/1" "$1-frame-gap-max")"
   held="$(get "$1/1" "$1-long-task-total")"
   count="$(get "$1/1" "$1-long-task-count")"
-  printf '  %-44s %9s %5s %11s %4s  %s\n' "$2" "$gap" "$(verdict "$gap" 100)" "$held" "$count" "$3"
+  again="$(get "$1/2" "$1-frame-gap-max")"
+  printf '  %-44s %9s %5s %9s %5s %11s %4s  %s\n' "$2" "$gap" "$(verdict "$gap" 100)" "$again" \
+    "$( [ "$again" = - ] && echo "" || verdict "$again" 100)" "$held" "$count" "$3"
 }
-echo "== scenarios after the first paint (ms): longest frame gap (target 100), long-task total and count"
-printf '  %-44s %9s %5s %11s %4s  %s\n' scenario "max gap" "" "long tasks" "n" "notes"
+# Each scenario but the delete runs twice in the same home and caches: the first run is a first use
+# after installing (the graphics stack compiles what it draws with for the first time, which a
+# window without a GPU does on the CPU), the second one is every later use.
+echo "== scenarios after the first paint (ms): longest frame gap (target 100) at first use and again; long-task total and count at first use"
+printf '  %-44s %9s %5s %9s %5s %11s %4s  %s\n' scenario "max gap" "" "again" "" "long tasks" "n" "notes"
 for scenario in $scenarios; do
   case "$scenario" in
     processes) row processes "process view, 2,000 extra processes, ${process_seconds} s" \

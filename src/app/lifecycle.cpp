@@ -11,6 +11,7 @@
 #include "app/context.hpp"
 #include "app/command_registry.hpp"
 #include "platform/fd.hpp"
+#include "platform/priority.hpp"
 
 namespace velmora::app {
 
@@ -107,6 +108,8 @@ void run() { run(RunOptions{}); }
 
 void run(const RunOptions& options) {
   platform::raise_open_file_limit();
+  // Disk work on worker threads yields the CPU to the window's drawing.
+  platform::enable_background_priority(10);
   const SharedStates states = SharedStates::create();
 
   Builder builder;

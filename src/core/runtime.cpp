@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/priority.hpp"
 #include "platform/tsan.hpp"
 
 namespace velmora::runtime {
@@ -77,6 +78,7 @@ void spawn_background(std::function<void()> job) {
   }
   Worker w;
   w.thread = std::thread([job = std::move(job), done = w.done]() mutable {
+    platform::lower_thread_priority();
     job();
     job = nullptr;
     done->store(true);

@@ -15,6 +15,7 @@
 
 #include "platform/directory.hpp"
 #include "platform/paths.hpp"
+#include "platform/priority.hpp"
 #include "storage/hashing.hpp"
 #include "storage/finders.hpp"
 #include "storage/parallel_walk.hpp"
@@ -38,6 +39,7 @@ void run_costliest_first(const std::vector<uint64_t>& cost, Work&& work) {
   tbb::parallel_for(
       tbb::blocked_range<size_t>(0, workers, 1),
       [&](const tbb::blocked_range<size_t>&) {
+        platform::lower_thread_priority();
         for (size_t k = next.fetch_add(1); k < n; k = next.fetch_add(1)) work(order[k]);
       },
       tbb::simple_partitioner());
