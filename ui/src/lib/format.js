@@ -29,6 +29,12 @@ const DATE_OPTIONS = {
 // long list pays for every row it draws.
 let dateFormat = null;
 
+// Sets up the date formatter ahead of its first use (that takes some tens of milliseconds in the
+// window's engine), for a view that is about to draw many dates and has a moment to spare first.
+export function prepareDateFormat() {
+  dateFormat ??= new Intl.DateTimeFormat(undefined, DATE_OPTIONS);
+}
+
 // Back-end times are seconds; the interface's own are milliseconds. Anything
 // above 1e10 cannot be a plausible count of seconds, so it is milliseconds.
 export function formatDate(time) {
@@ -38,7 +44,7 @@ export function formatDate(time) {
   const ms = value > 1e10 ? value : value * 1000;
   const date = new Date(ms);
   if (Number.isNaN(date.getTime())) return '—';
-  dateFormat ??= new Intl.DateTimeFormat(undefined, DATE_OPTIONS);
+  prepareDateFormat();
   return dateFormat.format(date);
 }
 

@@ -4,15 +4,40 @@ import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import { SpacerRow } from '../widgets/VirtualRows.jsx';
 import { deleteFileSafely, listDirectory, openFile, revealPath } from '../lib/commands.js';
 import { showToast } from '../lib/store.js';
-import { formatBytes, formatDate } from '../lib/format.js';
+import { formatBytes, formatDate, prepareDateFormat } from '../lib/format.js';
 import { asList, asRecord, asText } from '../lib/shape.js';
 import { useLatestLoad } from '../lib/useLatestRequest.js';
 import { errorText } from '../lib/errorText.js';
 import { useVirtualRows } from '../lib/virtualRows.js';
-import { breadcrumbs, nextSort, visibleEntries } from './ExplorerView.sort.js';
+import { breadcrumbs, nextSort, visibleEntries, visibleEntriesInSteps } from './ExplorerView.sort.js';
 import './ExplorerView.css';
 
 const START_PATH = '/home';
+
+// Listings longer than this are ordered in steps (see ExplorerView below).
+const ORDER_IN_STEPS_FROM = 20000;
+const NO_ENTRIES = [];
+
+// Runs a generator's steps in tasks of their own, as many per task as fit in a few milliseconds,
+// so the page keeps drawing frames meanwhile; `done` gets what it returns. Returns the cancel.
+function runInSteps(steps, done) {
+  let timer = setTimeout(function step() {
+    const until = performance.now() + 8;
+    for (;;) {
+      const next = steps.next();
+      if (next.done) {
+        timer = null;
+        done(next.value);
+        return;
+      }
+      if (performance.now() >= until) break;
+    }
+    timer = setTimeout(step, 0);
+  }, 0);
+  return () => {
+    if (timer !== null) clearTimeout(timer);
+  };
+}
 
 // A row's height before it is measured: one line of text between the table's paddings.
 const ROW_HEIGHT = 41;
@@ -160,10 +185,26 @@ export default function ExplorerView() {
     load(START_PATH);
   }, [load]);
 
-  const entries = useMemo(
-    () => visibleEntries(asList(listing?.items), filter, sort.key, sort.ascending),
-    [listing, filter, sort],
-  );
+  // A new listing of many entries is ordered in steps between frames while its rows still read
+  // as loading; a new filter or order for the listing shown is applied at once.
+  const [prepared, setPrepared] = useState(null);
+  const waiting = asList(listing?.items).length > ORDER_IN_STEPS_FROM && prepared?.listing !== listing;
+  const entries = useMemo(() => {
+    if (waiting) return NO_ENTRIES;
+    if (prepared && prepared.listing === listing && prepared.filter === filter && prepared.sort === sort) {
+      return prepared.entries;
+    }
+    return visibleEntries(asList(listing?.items), filter, sort.key, sort.ascending);
+  }, [listing, filter, sort, waiting, prepared]);
+  useEffect(() => {
+    if (!waiting) return undefined;
+    const steps = (function* order() {
+      prepareDateFormat();
+      yield;
+      return yield* visibleEntriesInSteps(asList(listing?.items), filter, sort.key, sort.ascending);
+    })();
+    return runInSteps(steps, (ordered) => setPrepared({ listing, filter, sort, entries: ordered }));
+  }, [waiting, listing, filter, sort]);
 
   const parentPath = asText(listing?.parent_path);
   const crumbs = breadcrumbs(listing?.current_path);
@@ -288,7 +329,7 @@ export default function ExplorerView() {
           </thead>
           <ExplorerRows
             entries={entries}
-            loading={loading}
+            loading={loading || waiting}
             onOpen={openEntry}
             onReveal={reveal}
             onCopyPath={copyPath}

@@ -13,6 +13,22 @@ const collator = new Intl.Collator();
 // the listing (the sort is stable). Each entry's key is read once, before
 // sorting, not at every comparison.
 export function visibleEntries(items, filter, key, ascending) {
+  return finish(visibleEntriesInSteps(items, filter, key, ascending));
+}
+
+function finish(steps) {
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
+}
+
+// How many elements a step of the work below goes through before it may pause (a power of two).
+const STEP = 1 << 15;
+
+// visibleEntries as steps of a few milliseconds each (a generator: it pauses at every `yield` and
+// returns the entries), so that a folder of 200,000 entries can be ordered between frames.
+export function* visibleEntriesInSteps(items, filter, key, ascending) {
   const needle = asText(filter).toLowerCase();
   const byName = key === 'name';
   const field = key === 'size' ? 'size' : 'modified';
@@ -20,13 +36,16 @@ export function visibleEntries(items, filter, key, ascending) {
   const kept = [];
   const dirs = [];
   const keys = [];
-  for (const item of items) {
+  for (let i = 0; i < items.length; i++) {
+    if ((i & (STEP - 1)) === STEP - 1) yield;
+    const item = items[i];
     if (item === null || typeof item !== 'object') continue;
     if (needle !== '' && !asText(item.name).toLowerCase().includes(needle)) continue;
     kept.push(item);
     dirs.push(item.is_dir === true);
     keys.push(byName ? asText(item.name) : asNumber(item[field]));
   }
+  yield;
   let order;
   if (byName) {
     const direction = ascending ? 1 : -1;
@@ -36,10 +55,14 @@ export function visibleEntries(items, filter, key, ascending) {
       return direction * collator.compare(keys[a], keys[b]);
     });
   } else {
-    order = numericOrder(keys, dirs, ascending);
+    order = yield* numericOrderInSteps(keys, dirs, ascending);
   }
+  yield;
   const entries = new Array(order.length);
-  for (let i = 0; i < order.length; i++) entries[i] = kept[order[i]];
+  for (let i = 0; i < order.length; i++) {
+    if ((i & (STEP - 1)) === STEP - 1) yield;
+    entries[i] = kept[order[i]];
+  }
   return entries;
 }
 
@@ -53,6 +76,10 @@ const EXACT = 2 ** 53;
 // from the smallest, position) that the engine's own numeric sort orders without calling back.
 // Other values take a radix sort.
 export function numericOrder(values, dirs, ascending) {
+  return finish(numericOrderInSteps(values, dirs, ascending));
+}
+
+function* numericOrderInSteps(values, dirs, ascending) {
   const n = values.length;
   let min = Infinity;
   let max = -Infinity;
@@ -69,13 +96,44 @@ export function numericOrder(values, dirs, ascending) {
   if (!whole || 2 * range * span > EXACT) return radixOrder(values, dirs, ascending);
   const packed = new Float64Array(n);
   for (let i = 0; i < n; i++) {
+    if ((i & (STEP - 1)) === STEP - 1) yield;
     const rank = ascending ? values[i] - min : max - values[i];
     packed[i] = ((dirs[i] ? 0 : range) + rank) * span + i;
   }
-  packed.sort();
+  yield;
+  const sorted = yield* sortInSteps(packed);
   const order = new Array(n);
-  for (let i = 0; i < n; i++) order[i] = packed[i] % span;
+  for (let i = 0; i < n; i++) {
+    if ((i & (STEP - 1)) === STEP - 1) yield;
+    order[i] = sorted[i] % span;
+  }
   return order;
+}
+
+// Sorts numbers that are all different: runs of STEP sorted by the engine, then merged pairwise.
+function* sortInSteps(numbers) {
+  const n = numbers.length;
+  for (let start = 0; start < n; start += STEP) {
+    numbers.subarray(start, Math.min(n, start + STEP)).sort();
+    yield;
+  }
+  let from = numbers;
+  let to = new Float64Array(n);
+  for (let width = STEP; width < n; width *= 2) {
+    for (let start = 0; start < n; start += 2 * width) {
+      const middle = Math.min(start + width, n);
+      const end = Math.min(start + 2 * width, n);
+      let i = start;
+      let j = middle;
+      for (let k = start; k < end; k++) {
+        if (j >= end || (i < middle && from[i] < from[j])) to[k] = from[i++];
+        else to[k] = from[j++];
+        if ((k & (STEP - 1)) === STEP - 1) yield;
+      }
+    }
+    [from, to] = [to, from];
+  }
+  return from;
 }
 
 const LITTLE_ENDIAN = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;

@@ -53,10 +53,13 @@ describe('explorer order', () => {
     ['size', true, 'any numbers', ANY],
     ['date', false, 'any numbers', ANY],
     ['date', true, 'any numbers', ANY],
-  ])('by %s ascending=%s of %s: folders first, then the key, ties in listing order', (key, ascending, _, keys) => {
+    // Enough entries to be ordered in several runs that are then merged.
+    ['size', false, 'whole numbers', WHOLE, 100003],
+    ['date', true, 'whole numbers', WHOLE, 100003],
+  ])('by %s ascending=%s of %s: folders first, then the key, ties in listing order', (key, ascending, _, keys, count = 3000) => {
     let seed = 11;
     const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
-    const many = Array.from({ length: 3000 }, (_, i) => ({
+    const many = Array.from({ length: count }, (_, i) => ({
       name: `e${i}`,
       is_dir: next() % 5 === 0,
       size: keys[next() % keys.length],
@@ -348,6 +351,15 @@ describe('ExplorerView with a folder of 200,000 entries', () => {
     // The end of the list: its last entry, the smallest, is drawn.
     scrollTo(scroller, COUNT * 41);
     await waitFor(() => expect(shownNames().at(-1)).toBe(name(0)));
+  });
+
+  it('reads as loading until the new listing is ordered, between frames', async () => {
+    const scroller = renderInPage();
+    await waitFor(() => expect(scroller.querySelector('.fx-crumb-current')).not.toBeNull());
+    screen.getByText('Loading directory contents...');
+    expect(scroller.querySelector('tr[data-index]')).toBeNull();
+    await screen.findByText(name(COUNT - 1));
+    expect(screen.queryByText('Loading directory contents...')).toBeNull();
   });
 
   it('sort and filter reach every entry, not only the drawn ones', async () => {
