@@ -43,8 +43,8 @@ function offsetInScroller(list, scroller) {
 // With `recycle`, the keys name places in the drawn window rather than rows: a row that scrolls out
 // hands its elements to the one that scrolls in, which then only changes what differs, where keys
 // by row would tear the row down and build a new one (with its icons) at every step of a scroll. A
-// row keeps its key as long as it stays drawn. The element that has keyboard focus loses it when
-// its row goes out of the window, as it would if the row were torn down.
+// row keeps its key as long as it stays drawn. A row handed on to another entry while it holds the
+// keyboard focus drops it (useHandOver), as a row torn down would.
 export function useVirtualRows({
   count,
   rowHeight,
@@ -110,33 +110,31 @@ export function useVirtualRows({
   // Places in the window: at least as many as rows drawn at once, so the rows of one contiguous
   // window all have different places (index modulo places) and keep them while they stay drawn.
   const places = useRef(0);
-  const focusedIndex = useRef(null);
   let items = virtualizer.getVirtualItems();
   if (recycle) {
-    if (items.length > places.current) places.current = items.length;
+    // Room for the rows beyond both edges from the start, so that the first scroll from the top
+    // does not change every key.
+    if (items.length > places.current) places.current = items.length + overscan;
     const n = places.current;
     items = items.map((item) => ({ ...item, key: item.index % n }));
   }
-  useEffect(() => {
-    const list = listRef.current;
-    if (!recycle || !list) return undefined;
-    const onFocus = (event) => {
-      focusedIndex.current = event.target?.closest?.('[data-index]')?.getAttribute('data-index') ?? null;
-    };
-    list.addEventListener('focusin', onFocus);
-    return () => list.removeEventListener('focusin', onFocus);
-  }, [recycle]);
-  useLayoutEffect(() => {
-    if (!recycle) return;
-    const list = listRef.current;
-    const active = typeof document === 'undefined' ? null : document.activeElement;
-    if (!list || !active || active === list || !list.contains(active)) return;
-    const row = active.closest('[data-index]');
-    if (row && row.getAttribute('data-index') !== focusedIndex.current) active.blur();
-  });
 
   const total = virtualizer.getTotalSize();
   const before = items.length > 0 ? Math.max(0, items[0].start - scrollMargin) : 0;
   const after = items.length > 0 ? Math.max(0, total - (items[items.length - 1].end - scrollMargin)) : 0;
   return { listRef, items, before, after, measure: uniform ? measureOnce : virtualizer.measureElement, virtualizer };
+}
+
+// For a row of a list with `recycle`: a ref for its element, which gives up the keyboard focus when
+// the row is handed on to another entry (`index` changes) rather than carry it over to that entry.
+export function useHandOver(index) {
+  const row = useRef(null);
+  const shown = useRef(index);
+  useLayoutEffect(() => {
+    if (shown.current === index) return;
+    shown.current = index;
+    const active = typeof document === 'undefined' ? null : document.activeElement;
+    if (active && row.current?.contains(active)) active.blur();
+  }, [index]);
+  return row;
 }

@@ -8,7 +8,7 @@ import { formatBytes, formatDate, prepareDateFormat } from '../lib/format.js';
 import { asList, asRecord, asText } from '../lib/shape.js';
 import { useLatestLoad } from '../lib/useLatestRequest.js';
 import { errorText } from '../lib/errorText.js';
-import { useVirtualRows } from '../lib/virtualRows.js';
+import { useHandOver, useVirtualRows } from '../lib/virtualRows.js';
 import { breadcrumbs, nextSort, visibleEntries, visibleEntriesInSteps } from './ExplorerView.sort.js';
 import './ExplorerView.css';
 
@@ -72,10 +72,18 @@ function copyPath(item) {
 // One drawn entry. Rows are handed on from entry to entry as the list scrolls (see
 // useVirtualRows' `recycle`), so a row only redraws what differs from the entry it showed before.
 const ExplorerRow = memo(function ExplorerRow({ item, index, measure, onOpen, onReveal, onCopyPath, onTrash }) {
+  const row = useHandOver(index);
+  const ref = useCallback(
+    (node) => {
+      row.current = node;
+      measure(node);
+    },
+    [row, measure],
+  );
   const isDir = item.is_dir === true;
   const name = asText(item.name);
   return (
-    <tr data-index={index} ref={measure}>
+    <tr data-index={index} ref={ref}>
       <td className="fx-name-cell">
         <button
           type="button"
