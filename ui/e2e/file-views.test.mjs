@@ -144,6 +144,34 @@ test('explorer: sorting, a filter with no match, the trash confirmation', async 
   assert.deepEqual(errors, []);
 });
 
+// Scrolling hands the drawn rows on from entry to entry: a focused button stays with its entry while
+// that is drawn, and the focus is dropped (not carried to another entry) once it scrolls away.
+test('explorer: keyboard focus follows its entry through a scroll of a long folder', async (t) => {
+  const many = Array.from({ length: 3000 }, (_, i) =>
+    entry('/home', `file${String(i).padStart(4, '0')}.dat`, false, 3000 - i, 1700000000, 'Other'));
+  const { page, errors } = await hosted(t, {
+    list_directory: { byArg: 'path', values: { '/home': { ...LISTINGS['/home'], items: many } } },
+  });
+  await openView(page, 'explorer');
+  await page.getByText('file0000.dat').waitFor();
+  const focused = () => page.evaluate(() => {
+    const row = document.activeElement.closest('tr');
+    return row ? [document.activeElement.getAttribute('aria-label'), row.querySelector('.fx-ellipsis').textContent] : document.activeElement.tagName;
+  });
+  await page.locator('.fx-table tbody tr', { hasText: 'file0020.dat' }).getByTitle('Move to Trash').focus();
+  const scrollTo = (rows) => page.evaluate((top) => {
+    document.querySelector('.content-scroll').scrollTop = top;
+    return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  }, rows * 41);
+  await scrollTo(30);
+  assert.equal(await page.locator('.fx-table tbody tr', { hasText: 'file0000.dat' }).count(), 0);
+  assert.deepEqual(await focused(), ['Move to Trash', 'file0020.dat']);
+  await scrollTo(1500);
+  await page.locator('.fx-table tbody tr', { hasText: 'file0020.dat' }).waitFor({ state: 'detached' });
+  assert.equal(await focused(), 'BODY');
+  assert.deepEqual(errors, []);
+});
+
 test('large files with the built-in samples: the empty state names the chosen size', async (t) => {
   const opened = await rig.open();
   t.after(() => opened.context.close());
