@@ -35,7 +35,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded or run only when present: the tray's indicator library (dlopen'ed, so shlibdeps cannot
-# see it), the opener, the hardware listing and the drive health check.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libayatana-appindicator3-1, xdg-utils, pciutils")
+# see it), the opener, the hardware listing and the drive health check; and two font families the
+# page's stacks name, which it otherwise replaces with a fallback after a search at every new size.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libayatana-appindicator3-1, xdg-utils, pciutils, fonts-cantarell, fonts-jetbrains-mono")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "smartmontools")
 include(CPack)

@@ -14,6 +14,10 @@ BUILD_PACKAGES=(
   libtbb-dev libssl-dev libicu-dev libgtest-dev
   nodejs npm
   dpkg-dev file
+  # Families the page's font stacks name, for a window that cannot reach the web-font service: it
+  # then looks as designed, and the engine does not search a stack's missing families again for
+  # every new size and weight (several milliseconds each, most of the page's pauses).
+  fonts-cantarell fonts-jetbrains-mono
 )
 # What the tests need on top: sanitizers and fuzzing (clang), a browser for the page tests, and a
 # virtual display with a session bus for the real-window tests, validators for the package's desktop
