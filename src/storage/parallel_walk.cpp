@@ -5,15 +5,12 @@
 #include <sys/stat.h>
 #include <tbb/global_control.h>
 #include <tbb/task_arena.h>
-#include <tbb/task_scheduler_observer.h>
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <cstdlib>
 #include <thread>
 
-#include "platform/priority.hpp"
 #include "platform/tsan.hpp"
 
 namespace velmora::storage::walker {
@@ -90,33 +87,20 @@ int walk_concurrency() {
   return static_cast<int>(std::clamp(fit, 1L, std::max(1L, threads)));
 }
 
-namespace {
-
-// Every thread that takes part in a walk runs at the background priority from then on.
-class BackgroundArena final : public tbb::task_scheduler_observer {
- public:
-  explicit BackgroundArena(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) { observe(true); }
-  ~BackgroundArena() override { observe(false); }
-  void on_scheduler_entry(bool) override { platform::lower_thread_priority(); }
-};
-
-}  // namespace
-
 void run_walk_tasks(int concurrency, void (*fn)(void*), void* ctx) {
   const int current = tbb::this_task_arena::max_concurrency();
   if (concurrency == current) {
-    // Already inside a walk's arena (a walk started by a task of another one).
     fn(ctx);
     return;
   }
-  // An arena of the walk's own, so the threads that join it can be watched.
-  std::optional<tbb::global_control> allow;
   if (concurrency > current) {
     // More threads than the default pool holds: allowed for the walk's own arena only.
-    allow.emplace(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(concurrency));
+    tbb::global_control allow(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(concurrency));
+    tbb::task_arena arena(concurrency);
+    arena.execute([&] { fn(ctx); });
+    return;
   }
   tbb::task_arena arena(concurrency);
-  BackgroundArena background(arena);
   arena.execute([&] { fn(ctx); });
 }
 

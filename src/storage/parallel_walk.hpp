@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/priority.hpp"
 #include "storage/walker.hpp"
 
 namespace velmora::storage::walker {
@@ -119,6 +120,8 @@ template <class Extra, class Visit, class Failed>
 void walk_parallel(std::vector<DirJob<Extra>> roots, Visit&& visit, Failed&& failed) {
   using Job = DirJob<Extra>;
   auto body = [&](Job&& job, tbb::feeder<Job>& feeder) {
+    // Every thread that takes part in a walk gives way to the window from then on.
+    platform::lower_thread_priority();
     walk_task_started();
     struct Ended {
       ~Ended() { walk_task_ended(); }

@@ -2,17 +2,19 @@
 // job threads and every thread that takes part in a walk's parallel work.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <tbb/parallel_for.h>
 #include <unistd.h>
 
 #include <future>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "core/runtime.hpp"
+#include "platform/directory.hpp"
 #include "platform/priority.hpp"
 #include "storage/parallel_walk.hpp"
+#include "support/fixture.hpp"
 
 using namespace velmora;
 
@@ -53,28 +55,30 @@ TEST(BackgroundPriority, BackgroundJobsAndWalkThreadsRunLowered) {
   runtime::spawn_background([&] { job_priority.set_value(own_priority()); });
   EXPECT_EQ(job_priority.get_future().get(), base + 5);
 
-  // The walk is started from a thread of its own, as the program does, and spreads over many tasks
-  // so that the pool's threads join it.
+  // A walk of a few hundred folders, started from a thread of its own as the program does: the
+  // pool's threads that visit folders, and the thread that started it, run lowered.
+  test::FixtureDir dir;
+  for (int i = 0; i < 300; ++i) dir.mkdir("d" + std::to_string(i % 30) + "/e" + std::to_string(i));
   std::mutex m;
   std::set<int> seen;
+  using Job = storage::walker::DirJob<int>;
   std::thread([&] {
-    struct Ctx {
-      std::mutex* m;
-      std::set<int>* seen;
-    } ctx{&m, &seen};
-    storage::walker::run_walk_tasks(
-        storage::walker::walk_concurrency(),
-        [](void* c) {
-          auto* ctx = static_cast<Ctx*>(c);
-          tbb::parallel_for(0, 20000, [ctx](int) {
-            const int p = own_priority();
-            std::lock_guard<std::mutex> lock(*ctx->m);
-            ctx->seen->insert(p);
-          });
-        },
-        &ctx);
+    auto visit = [&](Job&, const std::shared_ptr<storage::walker::DirNode>& self, auto& add) {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        seen.insert(own_priority());
+      }
+      char buffer[platform::DirReader::kBufferSize];
+      platform::DirReader reader(self->fd, buffer);
+      std::string_view name;
+      unsigned char type = 0;
+      while (reader.next(name, type)) {
+        if (type == DT_DIR) add(Job{self, std::string(name), {}, 0, {}, 0});
+      }
+    };
+    storage::walker::walk_parallel(Job{nullptr, {}, dir.path(), 0, {}, 0}, visit, [](Job&, int) {});
   }).join();
   ASSERT_FALSE(seen.empty());
   for (int p : seen) EXPECT_GE(p, base + 5) << "a walk task ran at the window's priority";
-  EXPECT_EQ(own_priority(), base) << "the thread that asked for the walk is not one of them";
+  EXPECT_EQ(own_priority(), base) << "the test's own thread is untouched";
 }
