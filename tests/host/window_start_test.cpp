@@ -98,14 +98,13 @@ TEST(PageDownloads, DialogOpensOnTheUsersDownloadsFolder) {
   Scratch dir;
   fs::create_directory(dir / "Fetched");
   dir.write("user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + (dir / "Fetched") + "\"\n");
-  const char* saved = g_getenv("XDG_CONFIG_HOME");
-  const std::string restore = saved ? saved : "";
-  g_setenv("XDG_CONFIG_HOME", (dir / "").c_str(), TRUE);
-  g_reload_user_special_dirs_cache();
-  EXPECT_EQ(downloads_folder(), dir / "Fetched");
-  fs::remove(dir / "Fetched");  // configured but missing: not offered
-  EXPECT_NE(downloads_folder(), dir / "Fetched");
-  if (saved) g_setenv("XDG_CONFIG_HOME", restore.c_str(), TRUE); else g_unsetenv("XDG_CONFIG_HOME");
+  {
+    velmora::test::ScopedEnvVar config("XDG_CONFIG_HOME", dir / "");
+    g_reload_user_special_dirs_cache();
+    EXPECT_EQ(downloads_folder(), dir / "Fetched");
+    fs::remove(dir / "Fetched");  // configured but missing: not offered
+    EXPECT_NE(downloads_folder(), dir / "Fetched");
+  }
   g_reload_user_special_dirs_cache();
 }
 
