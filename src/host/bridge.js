@@ -1,6 +1,8 @@
 // Injected at document start into the application's own page (top frame only). Defines the two
 // host globals the page and the host modules use. Every message to the back end is one text: this
-// load's token followed by the JSON text {cmd, args}; every answer comes back as one JSON text.
+// load's token followed by the JSON text {cmd, args}; every answer comes back as one JSON text,
+// except a large list, which the host hands over in parts this script fetches one task at a time
+// (so the window draws between them) and joins before the caller sees it.
 // The message handlers are visible to every frame, the token is not: the host hands it to this
 // function alone (it appends the call with the token, a fresh one for every page load), and it
 // stays in this closure, so a frame of any other origin, a sandboxed one included, is refused.
@@ -13,6 +15,7 @@
   // the token.
   const post = handlers.velmora.postMessage.bind(handlers.velmora);
   const ready = handlers.velmoraReady.postMessage.bind(handlers.velmoraReady);
+  const postPart = handlers.velmoraPart.postMessage.bind(handlers.velmoraPart);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   // Each UTF-16 unit is at least one byte of the UTF-8 the host measures.
@@ -46,6 +49,30 @@
     else listeners.delete(event);
   }
 
+  // A reply that starts with this character is a large answer split by the host: the number its
+  // parts are fetched under, the JSON name of the member holding the list (null: the answer is the
+  // list) and the answer with that list emptied, a line each. Each part is "+" (more follow) or
+  // "." (the last) and a JSON array of the list's next elements.
+  const SPLIT = "\u0001";
+
+  async function gatherSplit(reply) {
+    const idEnd = reply.indexOf("\n");
+    const keyEnd = reply.indexOf("\n", idEnd + 1);
+    const id = reply.slice(1, idEnd);
+    const key = parse(reply.slice(idEnd + 1, keyEnd));
+    const frame = parse(reply.slice(keyEnd + 1));
+    const items = [];
+    for (;;) {
+      const part = await postPart(token + id);
+      const chunk = parse(part.slice(1));
+      for (let i = 0; i < chunk.length; i++) items.push(chunk[i]);
+      if (part[0] !== "+") break;
+    }
+    if (key === null) return items;
+    frame[key] = items;
+    return frame;
+  }
+
   function invoke(cmd, args) {
     let message;
     try {
@@ -59,9 +86,10 @@
     }
     // Detach at once: no event reaches a listener after its unlisten was sent.
     if (cmd === "plugin:event|unlisten" && args) forgetListener(args.event, args.eventId);
-    return post(token + message).then(
-      (reply) => {
-        const value = parse(reply);
+    return post(token + message)
+      .then((reply) => (reply[0] === SPLIT ? gatherSplit(reply) : parse(reply)))
+      .then(
+      (value) => {
         if (cmd === "plugin:event|listen") {
           const list = listeners.get(args.event) || [];
           list.push({ id: value, handler: args.handler });

@@ -2,12 +2,17 @@
 
 #include <libsoup/soup.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <unordered_map>
 
+#include "core/answer_parts.hpp"
 #include "core/app_origin.hpp"
 #include "core/args.hpp"
 #include "core/bridge_message.hpp"
+#include "core/runtime.hpp"
 #include "core/serving.hpp"
 #include "host/downloads.hpp"
 #include "host/offline_filter.hpp"
@@ -26,11 +31,54 @@ bool is_event_name(const std::string& name) {
   return true;
 }
 
+}  // namespace
+
+// Large answers waiting for the page to fetch their parts (see core/answer_parts.hpp), by the
+// number the page was given. A new document starts a new generation: what the last one did not
+// fetch is dropped, and an answer to one of its calls split later is not kept.
+struct PartedAnswers {
+  struct Open {
+    std::vector<std::string> parts;
+    std::size_t next = 0;
+  };
+  std::unordered_map<std::uint64_t, Open> open;
+  std::uint64_t next_id = 1;
+  std::uint64_t generation = 0;
+
+  void new_document() {
+    open.clear();
+    ++generation;
+  }
+};
+
+namespace {
+
+// The page's bridge tells a split answer from a JSON text by its first character, which no JSON
+// text starts with: then come the number to fetch its parts under, the list's key and the frame,
+// a line each. Each part starts with kMorePart or kLastPart.
+constexpr char kSplit = '\x01';
+constexpr char kMorePart = '+';
+constexpr char kLastPart = '.';
+constexpr std::string_view kNoSuchParts = "Refused: no answer is waiting to be fetched under that number";
+
+JSCValue* string_value(JSCContext* context, std::string text) {
+  // The text moves into the bytes: an answer of megabytes is not copied on the main thread once
+  // more before WebKit reads it.
+  auto* owned = new std::string(std::move(text));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
+
 // Holds what an answer given later needs: the reply itself and the script context it belongs to.
+// Made, used and dropped on the main thread only.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, std::shared_ptr<PartedAnswers> parted = {})
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))),
+        parted_(std::move(parted)), generation_(parted_ ? parted_->generation : 0) {}
   ~PendingReply() {
     webkit_script_message_reply_unref(reply_);
     g_object_unref(context_);
@@ -38,27 +86,45 @@ class PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  void answer(Answer answer) {
-    if (answer.ok) {
-      // The text moves into the bytes: an answer of tens of megabytes is not copied on the main
-      // thread once more before WebKit reads it.
-      auto* text = new std::string(std::move(answer.body));
-      GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
-                                                 [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
-      JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
-      g_bytes_unref(bytes);
-      webkit_script_message_reply_return_value(reply_, value);
-      g_object_unref(value);
-    } else {
-      std::string text = std::move(answer.body);
-      std::erase(text, '\0');  // the reply API takes a C string
-      webkit_script_message_reply_return_error_message(reply_, text.c_str());
-    }
+  static void answer(std::shared_ptr<PendingReply> self, Answer answer) {
+    if (!answer.ok) return self->error(std::move(answer.body));
+    if (!self->parted_ || answer.body.size() <= bridge::kAnswerPartBytes) return self->text(std::move(answer.body));
+    // Looking through tens of megabytes for the cuts takes a while: done off the main loop, and
+    // answered back on it (where the last hold on the reply is dropped).
+    runtime::spawn_background([self = std::move(self), body = std::move(answer.body)]() mutable {
+      auto split = bridge::split_answer(body);
+      if (split) body.clear();
+      runtime::post_to_main([self = std::move(self), body = std::move(body), split = std::move(split)]() mutable {
+        if (split) self->give_split(std::move(*split));
+        else self->text(std::move(body));
+      });
+    });
+  }
+
+  void text(std::string text) {
+    JSCValue* value = string_value(context_, std::move(text));
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+  void error(std::string text) {
+    std::erase(text, '\0');  // the reply API takes a C string
+    webkit_script_message_reply_return_error_message(reply_, text.c_str());
   }
 
  private:
+  void give_split(bridge::SplitAnswer split) {
+    // The document that asked is gone: nothing will fetch the parts.
+    if (parted_->generation != generation_) return error(std::string(bridge::kNotOurPage));
+    const std::uint64_t id = parted_->next_id++;
+    parted_->open.emplace(id, PartedAnswers::Open{std::move(split.parts), 0});
+    text(kSplit + std::to_string(id) + '\n' + split.key + '\n' + split.frame);
+  }
+
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  std::shared_ptr<PartedAnswers> parted_;
+  std::uint64_t generation_;
 };
 
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -156,11 +222,18 @@ WebKitWebContext* create_web_context(const std::string& id, const serving::Asset
 
 WebView::WebView(WebKitWebContext* context, Dispatcher& dispatcher, const std::string& identifier,
                  const PageTestHooks& hooks)
-    : dispatcher_(dispatcher), on_test_message_(hooks.on_message) {
+    : dispatcher_(dispatcher), on_test_message_(hooks.on_message), parted_(std::make_shared<PartedAnswers>()) {
   content_ = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "velmora", nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, "velmoraPart", nullptr);
   webkit_user_content_manager_register_script_message_handler(content_, "velmoraReady");
   g_signal_connect(content_, "script-message-with-reply-received::velmora", G_CALLBACK(on_bridge_message), this);
+  g_signal_connect(content_, "script-message-with-reply-received::velmoraPart",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer self) -> gboolean {
+                     return static_cast<WebView*>(self)->handle_part_request(value, reply);
+                   }),
+                   this);
   g_signal_connect(content_, "script-message-received::velmoraReady",
                    G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
                      static_cast<WebView*>(self)->page_ready(webkit_javascript_result_get_js_value(result));
@@ -259,6 +332,7 @@ void WebView::on_load_changed(WebKitLoadEvent event) {
   install_bridge(next_token_);
   // A new document has no listeners until its bridge says it is ready.
   ready_ = false;
+  parted_->new_document();
 }
 
 void WebView::filter_settled(bool added, const std::string& reason) {
@@ -347,9 +421,9 @@ gboolean WebView::on_bridge_message(WebKitUserContentManager*, JSCValue* value, 
 }
 
 bool WebView::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), parted_);
   auto refuse = [&](std::string_view text) {
-    pending->answer(Answer::error(std::string(text)));
+    pending->error(std::string(text));
     return true;
   };
   if (!is_app_origin(webkit_web_view_get_uri(view_))) return refuse(bridge::kNotOurPage);
@@ -368,13 +442,50 @@ bool WebView::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* r
   if (!call) return refuse(call.error());
 
   if (call->cmd.starts_with("plugin:")) {
-    pending->answer(plugin_command(call->cmd, std::move(call->args)));
+    PendingReply::answer(pending, plugin_command(call->cmd, std::move(call->args)));
     return true;
   }
   const std::string cmd = std::move(call->cmd);
   bool handled = dispatcher_.dispatch_parsed(cmd, std::move(call->args),
-                                            [pending](Answer answer) { pending->answer(std::move(answer)); });
-  if (!handled) pending->answer(Answer::error(Dispatcher::not_found_text(cmd)));
+                                            [pending](Answer answer) { PendingReply::answer(pending, std::move(answer)); });
+  if (!handled) pending->error(Dispatcher::not_found_text(cmd));
+  return true;
+}
+
+// The page's bridge fetching the next part of a parted answer: this load's token followed by the
+// answer's number.
+bool WebView::handle_part_request(JSCValue* value, WebKitScriptMessageReply* reply) {
+  PendingReply pending(reply, jsc_value_get_context(value));
+  if (!is_app_origin(webkit_web_view_get_uri(view_))) {
+    pending.error(std::string(bridge::kNotOurPage));
+    return true;
+  }
+  gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  const std::string_view message = text ? text : "";
+  std::uint64_t id = 0;
+  bool ours = message.size() > bridge::kTokenLength &&
+              bridge::token_matches(message.substr(0, bridge::kTokenLength), token_);
+  if (ours) {
+    const std::string_view number = message.substr(bridge::kTokenLength);
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), id);
+    ours = ec == std::errc() && end == number.data() + number.size();
+  }
+  g_free(text);
+  if (!ours) {
+    pending.error(std::string(bridge::kNotOurBridge));
+    return true;
+  }
+  auto found = parted_->open.find(id);
+  if (found == parted_->open.end()) {
+    pending.error(std::string(kNoSuchParts));
+    return true;
+  }
+  PartedAnswers::Open& open = found->second;
+  std::string part = std::move(open.parts[open.next++]);
+  const bool last = open.next == open.parts.size();
+  if (last) parted_->open.erase(found);
+  part.insert(part.begin(), last ? kLastPart : kMorePart);
+  pending.text(std::move(part));
   return true;
 }
 

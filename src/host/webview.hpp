@@ -19,6 +19,8 @@
 
 namespace velmora::host {
 
+struct PartedAnswers;
+
 inline constexpr const char* kScheme = "velmora";
 inline constexpr const char* kSchemeHost = "localhost";
 // The page every window starts from, and the only origin that may talk to the back end.
@@ -49,6 +51,7 @@ class WebView {
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
   bool handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  bool handle_part_request(JSCValue* value, WebKitScriptMessageReply* reply);
   Answer plugin_command(const std::string& cmd, Json args);
   void page_ready(JSCValue* token);
   void deliver(const std::string& event, const std::string& payload_json);
@@ -71,6 +74,7 @@ class WebView {
   bool load_waiting_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::deque<std::pair<std::string, std::string>> pending_events_;
+  std::shared_ptr<PartedAnswers> parted_;
   unsigned next_event_id_ = 1;
 };
 

@@ -11,6 +11,7 @@
   const port = "@PORT@";
   const tree = "@TREE@";
   const localFile = "@FILE@";
+  const longListing = "@LISTING@";
 
   // The second run: the page that came back after the top frame tried to leave.
   if (sessionStorage.getItem("guard-run") === "left") {
@@ -40,6 +41,20 @@
     // Posted past the bridge: the host judges its size before anything else.
     report("big-text", JSON.stringify(await settle(window.webkit.messageHandlers.velmora.postMessage(pad))));
     report("alive", JSON.stringify(await settle(invoke("get_memory_usage", {}))));
+
+    // A listing long enough to come over in parts.
+    const listing = await invoke("list_directory", { path: longListing });
+    const names = listing.items.map((item) => item.name);
+    report("split-listing", JSON.stringify({
+      count: names.length,
+      unique: new Set(names).size,
+      hostile: names.filter((name) => name.includes('"u,o]t}e')).length,
+      nameLength: names.reduce((sum, name) => sum + name.length, 0),
+      path: listing.current_path === longListing,
+      keys: Object.keys(listing).join(","),
+    }));
+    report("part-no-token",
+           JSON.stringify(await settle(window.webkit.messageHandlers.velmoraPart.postMessage("1"))));
     // From this very frame but past the bridge: no token.
     const bare = JSON.stringify({ cmd: "get_memory_usage", args: {} });
     report("no-token", JSON.stringify(await settle(window.webkit.messageHandlers.velmora.postMessage(bare))));

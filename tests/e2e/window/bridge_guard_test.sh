@@ -33,6 +33,27 @@ for d in range(200):
         open(os.path.join(folder, f"f{f:03}"), "w").close()
 PY
 
+# A folder whose listing (about 12 MB of JSON) is long enough for the host to hand it over in
+# parts; some names hold the characters that matter where the parts are cut. Prints what the
+# page must find: count, hostile names, total name length.
+listing="$HOME/long listing"
+expected_listing="$(python3 - "$listing" <<'PY'
+import os, sys
+root = sys.argv[1]
+os.makedirs(root)
+total = hostile = 0
+for i in range(30000):
+    name = f"n{i:05}-" + "x" * 120
+    if i % 1000 == 7:
+        name += '-q"u,o]t}e\\b[a{c\nk'
+        hostile += 1
+    open(os.path.join(root, name), "w").close()
+    total += len(name)
+print(f'{{"count":30000,"unique":30000,"hostile":{hostile},"nameLength":{total},"path":true,'
+      f'"keys":"current_path,parent_path,total_size,items"}}')
+PY
+)"
+
 # A listener on a free local port that writes one line for every connection it accepts.
 python3 - "$out/listener.port" "$out/listener.log" >"$out/listener.out" 2>&1 <<'PY' &
 import socket, sys
@@ -57,7 +78,8 @@ done
 port="$(cat "$out/listener.port" 2>/dev/null)"
 : >"$out/listener.log"
 
-sed -e "s|@PORT@|$port|" -e "s|@TREE@|$tree|" -e "s|@FILE@|$out/local-file.txt|" "$here/bridge_guard.js" \
+sed -e "s|@PORT@|$port|" -e "s|@TREE@|$tree|" -e "s|@FILE@|$out/local-file.txt|" \
+  -e "s|@LISTING@|$listing|" "$here/bridge_guard.js" \
   >"$out/bridge_guard.js"
 
 echo "== hostile bridge messages, frames and loads (listener on port $port)"
@@ -79,6 +101,10 @@ check "a 100 MB message is refused" \
 check "a 100 MB text posted past the bridge is refused by the host" \
   expect_equal "$(report big-text)" "$(refused "a bridge message may be at most 64 MiB")"
 check "the window is alive and answers after them" expect_equal "$(report alive)" "$answered"
+check "a listing handed over in parts arrives whole, cut names included" \
+  expect_equal "$(report split-listing)" "$expected_listing"
+check "its parts cannot be fetched without the bridge's token" \
+  expect_equal "$(report part-no-token)" "$(refused "the message did not come from the application's bridge")"
 check "a message without the bridge's token is refused" \
   expect_equal "$(report no-token)" "$(refused "the message did not come from the application's bridge")"
 check "a sandboxed frame has no host globals" expect_equal "$(report frame-globals)" "undefined"
