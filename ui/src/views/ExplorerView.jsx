@@ -1,5 +1,5 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import Icon from '../widgets/Icon.jsx';
+import Icon, { RowIcon } from '../widgets/Icon.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import { SpacerRow } from '../widgets/VirtualRows.jsx';
 import { deleteFileSafely, listDirectory, openFile, revealPath } from '../lib/commands.js';
@@ -91,7 +91,7 @@ const ExplorerRow = memo(function ExplorerRow({ item, index, measure, onOpen, on
           title={asText(item.path)}
           onClick={() => onOpen(item)}
         >
-          <Icon
+          <RowIcon
             name={isDir ? 'folder' : 'file'}
             size={16}
             color={isDir ? 'var(--accent)' : 'var(--text-muted)'}
@@ -104,13 +104,13 @@ const ExplorerRow = memo(function ExplorerRow({ item, index, measure, onOpen, on
       <td>{formatDate(item.modified)}</td>
       <td className="fx-actions">
         <button type="button" className="btn-icon" title="Reveal in OS File Manager" aria-label="Reveal in OS File Manager" onClick={() => onReveal(item)}>
-          <Icon name="external" size={15} />
+          <RowIcon name="external" size={15} />
         </button>
         <button type="button" className="btn-icon" title="Copy Path" aria-label="Copy Path" onClick={() => onCopyPath(item)}>
-          <Icon name="copy" size={15} />
+          <RowIcon name="copy" size={15} />
         </button>
         <button type="button" className="btn-icon fx-trash" title="Move to Trash" aria-label="Move to Trash" onClick={() => onTrash(item)}>
-          <Icon name="trash" size={15} />
+          <RowIcon name="trash" size={15} />
         </button>
       </td>
     </tr>

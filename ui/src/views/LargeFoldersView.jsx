@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import Icon from '../widgets/Icon.jsx';
+import Icon, { RowIcon } from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import RevealButton from '../widgets/RevealButton.jsx';
 import { getLargeFolders } from '../lib/commands.js';
@@ -50,7 +50,7 @@ export default function LargeFoldersView() {
         <tr key={`${path}\u0000${index}`}>
           <td>
             <button type="button" className="ff-folder" onClick={() => load(path)}>
-              <Icon name="folder" size={18} color="var(--accent)" />
+              <RowIcon name="folder" size={18} color="var(--accent)" />
               <span className="ff-folder-text">
                 <span className="ff-file-name" title={asText(item.name)}>
                   {asText(item.name)}

@@ -5,7 +5,7 @@ import { emptyTrash, getTrashItems, restoreTrashItem } from '../lib/commands.js'
 import { recordHistory, showToast } from '../lib/store.js';
 import { formatBytes } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
-import Icon from '../widgets/Icon.jsx';
+import Icon, { RowIcon } from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import { useLatestLoad } from '../lib/useLatestRequest.js';
@@ -107,7 +107,7 @@ export default function TrashView() {
         <tr key={`${asText(item.id)}\u0000${index}`}>
           <td>
             <div className="trash-name">
-              <Icon name={item.is_dir === true ? 'folder' : 'file'} size={14} />
+              <RowIcon name={item.is_dir === true ? 'folder' : 'file'} size={14} />
               <span className="cv-cut" title={asText(item.name)}>
                 {asText(item.name)}
               </span>

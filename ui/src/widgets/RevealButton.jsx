@@ -1,4 +1,4 @@
-import Icon from './Icon.jsx';
+import { RowIcon } from './Icon.jsx';
 import { revealPath } from '../lib/commands.js';
 import { showToast } from '../lib/store.js';
 import { errorText } from '../lib/errorText.js';
@@ -12,7 +12,7 @@ function reveal(path) {
 export default function RevealButton({ path, title = 'Reveal in File Manager', size = 15 }) {
   return (
     <button type="button" className="btn-icon" title={title} aria-label={title} onClick={() => reveal(path)}>
-      <Icon name="external" size={size} />
+      <RowIcon name="external" size={size} />
     </button>
   );
 }

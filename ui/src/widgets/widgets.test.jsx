@@ -1,7 +1,7 @@
 import { describe, it, expect, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/react';
 import { confirmation } from '../test/shown.js';
-import Icon, { ICONS } from './Icon.jsx';
+import Icon, { ICONS, RowIcon, glyphMask } from './Icon.jsx';
 import ProgressBar from './ProgressBar.jsx';
 import Sparkline, { sparklinePoints } from './Sparkline.jsx';
 import EmptyState from './EmptyState.jsx';
@@ -34,6 +34,37 @@ describe('Icon', () => {
     const svg = render(<Icon name="search" />).container.querySelector('svg');
     expect(svg.getAttribute('width')).toBe('16');
     expect(svg.getAttribute('stroke')).toBe('currentColor');
+  });
+});
+
+describe('RowIcon', () => {
+  const shapes = (svg) =>
+    [...svg.children].map((el) => [el.tagName, [...el.attributes].map((a) => `${a.name}=${a.value}`).sort()]);
+
+  it.each(['copy', 'external', 'file', 'folder', 'trash'])('masks %s with the very shapes the SVG icon draws', (name) => {
+    const drawn = render(<Icon name={name} />).container.querySelector('svg');
+    const mask = glyphMask(name);
+    const text = decodeURIComponent(mask.slice('url("data:image/svg+xml,'.length, -2));
+    const masked = new DOMParser().parseFromString(text, 'image/svg+xml').documentElement;
+    expect(masked.getAttribute('viewBox')).toBe(drawn.getAttribute('viewBox'));
+    expect(masked.getAttribute('stroke-width')).toBe('2');
+    expect(shapes(masked)).toEqual(shapes(drawn));
+    expect(shapes(masked).length).toBeGreaterThan(0);
+  });
+
+  it('paints in the given colour and size, and falls back to the SVG for other names', () => {
+    const { container } = render(
+      <>
+        <RowIcon name="folder" size={15} color="var(--accent)" />
+        <RowIcon name="search" />
+      </>,
+    );
+    const box = container.querySelector('span.row-icon');
+    expect(box.dataset.icon).toBe('folder');
+    expect(box.getAttribute('aria-hidden')).toBe('true');
+    expect(box.style.width).toBe('15px');
+    expect(box.style.color).toBe('var(--accent)');
+    expect(container.querySelector('svg').getAttribute('data-icon')).toBe('search');
   });
 });
 
