@@ -63,8 +63,8 @@ async function swappableProcessList(page) {
 
 const callsOf = (page, cmd) =>
   page.evaluate((c) => window.__fakeHost.calls.filter((x) => x.cmd === c).map((x) => x.args), cmd);
-const rows = (page) => page.locator('.pv-table tbody tr');
-const rowPids = (page) => page.$$eval('.pv-table tbody tr', (trs) => trs.map((tr) => Number(tr.dataset.pid)));
+const rows = (page) => page.locator('.pv-table tbody tr[data-pid]');
+const rowPids = (page) => page.$$eval('.pv-table tbody tr[data-pid]', (trs) => trs.map((tr) => Number(tr.dataset.pid)));
 
 async function openProcesses(t) {
   const opened = await rig.open({ fixtures: FIXTURES });
@@ -126,7 +126,14 @@ test('with the built-in samples: monitor, hardware, drive health and system info
 
 test('150 processes: count, 100 rows, filter, highlight and End Task', async (t) => {
   const { page, errors } = await openProcesses(t);
-  assert.equal(await rows(page).count(), 100);
+  // Only the rows in view are drawn; the list is 100 rows long: at its end the 100th busiest.
+  const drawn = await rows(page).count();
+  assert.ok(drawn > 5 && drawn < 100, String(drawn));
+  await page.$eval('.content-scroll', (scroller) => { scroller.scrollTop = scroller.scrollHeight; });
+  await page.locator('tr[data-pid="5097"]').waitFor();
+  assert.equal((await rowPids(page)).at(-1), 5097);
+  await page.$eval('.content-scroll', (scroller) => { scroller.scrollTop = 0; });
+  await page.locator('tr[data-pid="312"]').waitFor();
   assert.deepEqual(
     await page.$$eval('.pv-cpu-high', (cells) => cells.map((c) => [c.closest('tr').dataset.pid, c.textContent])),
     [['312', '5.1%']],

@@ -1,9 +1,11 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import Icon from '../widgets/Icon.jsx';
+import { SpacerRow } from '../widgets/VirtualRows.jsx';
 import { getProcesses, killProcess } from '../lib/commands.js';
 import { useLatestRequest, useMounted } from '../lib/useLatestRequest.js';
 import { usePolling } from '../lib/usePolling.js';
+import { useVirtualRows } from '../lib/virtualRows.js';
 import { formatUptime } from '../lib/format.js';
 import { showToast } from '../lib/store.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
@@ -12,6 +14,10 @@ import './ProcessesView.css';
 export const POLL_MS = 2000;
 export const MAX_ROWS = 100;
 export const HIGHLIGHT_CPU = 5;
+
+// A row's height before one is measured: a line of text and the small button between the table's
+// paddings.
+const ROW_HEIGHT = 45;
 
 const COLUMNS = [
   { key: 'name', label: 'Process', firstAscending: true },
@@ -106,11 +112,17 @@ function SortHeader({ column, sort, onSort }) {
   );
 }
 
-function ProcessRow({ process, active, onInspect, onEnd }) {
+function ProcessRow({ process, index, measure, active, onInspect, onEnd }) {
   const cpu = asNumber(process.cpu_usage);
   const status = asText(process.status);
   return (
-    <tr className={active ? 'pv-row pv-row-active' : 'pv-row'} data-pid={process.pid} onClick={() => onInspect(process)}>
+    <tr
+      className={active ? 'pv-row pv-row-active' : 'pv-row'}
+      data-pid={process.pid}
+      data-index={index}
+      ref={measure}
+      onClick={() => onInspect(process)}
+    >
       <td className="pv-name" title={asText(process.exe_path) || asText(process.name)}>
         {asText(process.name)}
       </td>
@@ -186,6 +198,13 @@ export default function ProcessesView() {
     () => sortProcesses(filterProcesses(processes, filter), sort.key, sort.ascending),
     [processes, filter, sort],
   );
+  // Every poll reorders the list: only the rows near the visible part of the page are drawn again.
+  // Rows are keyed by pid, so a row (and the keyboard focus in it) follows its process.
+  const drawn = useVirtualRows({
+    count: Math.min(shown.length, MAX_ROWS),
+    rowHeight: ROW_HEIGHT,
+    getItemKey: (index) => shown[index].pid,
+  });
 
   // Checked when asked and again when confirmed: polls go on meanwhile.
   const refusedForReuse = (target) => {
@@ -254,16 +273,20 @@ export default function ProcessesView() {
               <th>Actions</th>
             </tr>
           </thead>
-          <tbody>
-            {shown.slice(0, MAX_ROWS).map((p) => (
+          <tbody ref={drawn.listRef}>
+            <SpacerRow height={drawn.before} columns={7} />
+            {drawn.items.map(({ index, key }) => (
               <ProcessRow
-                key={p.pid}
-                process={p}
-                active={inspected !== null && inspected.pid === p.pid}
+                key={key}
+                process={shown[index]}
+                index={index}
+                measure={drawn.measure}
+                active={inspected !== null && inspected.pid === shown[index].pid}
                 onInspect={setInspected}
                 onEnd={(proc) => ask(proc, false)}
               />
             ))}
+            <SpacerRow height={drawn.after} columns={7} />
           </tbody>
         </table>
       </div>

@@ -69,7 +69,7 @@ async function mount() {
   return utils;
 }
 const calls = (name) => invokeCommand.mock.calls.filter((c) => c[0] === name);
-const pids = () => [...document.querySelectorAll('tbody tr')].map((r) => Number(r.dataset.pid));
+const pids = () => [...document.querySelectorAll('tbody tr[data-pid]')].map((r) => Number(r.dataset.pid));
 const row = (pid) => document.querySelector(`tbody tr[data-pid="${pid}"]`);
 const toasts = () => getAppState().notifications.map((t) => [t.type, t.message]);
 const click = (el) => act(async () => {
@@ -130,12 +130,34 @@ describe('ProcessesView polling', () => {
 });
 
 describe('ProcessesView table', () => {
-  it('counts every match but draws at most 100 rows', async () => {
+  it('counts every match but lists at most 100 rows, drawing those in view', async () => {
     list = Array.from({ length: 150 }, (_, i) => proc(1000 + i, `worker-${i}`, (150 - i) / 10));
-    await mount();
+    await act(async () => {
+      render(
+        <div className="content-scroll">
+          <ProcessesView />
+        </div>,
+      );
+    });
+    const scroller = document.querySelector('.content-scroll');
     expect(screen.getByText('active tasks', { exact: false }).textContent).toBe('150 active tasks');
-    expect(pids()).toHaveLength(100);
-    expect(pids()[0]).toBe(1000);
+    const first = pids();
+    expect(first[0]).toBe(1000);
+    expect(first.length).toBeLessThan(50);
+    // The rows not drawn keep their height: the list is 100 rows tall.
+    const spacers = () => [...scroller.querySelectorAll('.virtual-spacer td')].map((td) => parseFloat(td.style.height));
+    expect(spacers()).toEqual([(100 - first.length) * 45]);
+
+    // Scrolled to the end: the 100th row is the last one, none after it.
+    Object.defineProperty(scroller, 'clientHeight', { value: 1000, configurable: true });
+    Object.defineProperty(scroller, 'scrollHeight', { value: 100 * 45, configurable: true });
+    Object.defineProperty(scroller, 'scrollTop', { value: 100 * 45 - 1000, configurable: true });
+    await act(async () => {
+      fireEvent.scroll(scroller);
+      await vi.advanceTimersByTimeAsync(100);
+    });
+    expect(pids().at(-1)).toBe(1099);
+    expect(pids()).not.toContain(1000);
   });
 
   it('filters by name ignoring case, or by pid digits', async () => {
