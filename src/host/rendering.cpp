@@ -28,4 +28,17 @@ bool prefer_cpu_rendering_without_gpu(const std::string& dri_dir) {
   return true;
 }
 
+bool draw_scrolled_areas_in_page(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  bool found = false;
+  for (gsize i = 0; i < webkit_feature_list_get_length(features) && !found; ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), kCompositedScrolling) != 0) continue;
+    webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    found = true;
+  }
+  webkit_feature_list_unref(features);
+  return found;
+}
+
 }  // namespace velmora::host

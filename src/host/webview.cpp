@@ -16,6 +16,7 @@
 #include "core/serving.hpp"
 #include "host/downloads.hpp"
 #include "host/offline_filter.hpp"
+#include "host/rendering.hpp"
 #include "platform/json.hpp"
 
 namespace velmora::host {
@@ -278,6 +279,7 @@ WebView::WebView(WebKitWebContext* context, Dispatcher& dispatcher, const std::s
   // Every document in the top frame is a new one, created with the bridge script of its own load:
   // one restored from the back-forward cache would hold a token that is no longer accepted.
   webkit_settings_set_enable_page_cache(settings, FALSE);
+  if (lacks_gpu_render_node()) draw_scrolled_areas_in_page(settings);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);

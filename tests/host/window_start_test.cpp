@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "host/downloads.hpp"
@@ -128,6 +129,40 @@ TEST(Rendering, CpuRasteriserChosenOnlyWithoutAnOpenableRenderNode) {
   velmora::test::ScopedEnvVar users_choice(kCpuRenderingVariable, "0");
   EXPECT_FALSE(prefer_cpu_rendering_without_gpu(dir / "missing"));
   EXPECT_STREQ(g_getenv(kCpuRenderingVariable), "0") << "the user's own setting is kept";
+}
+
+TEST(Rendering, ScrolledAreasDrawnInThePageTurnsOffOnlyTheirLayers) {
+  auto feature_named = [](const char* name) -> bool {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    bool found = false;
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i)
+      found = found || g_strcmp0(webkit_feature_get_identifier(webkit_feature_list_get(features, i)), name) == 0;
+    webkit_feature_list_unref(features);
+    return found;
+  };
+  // The engine must still know the feature by this name, or the choice silently does nothing.
+  ASSERT_TRUE(feature_named(kCompositedScrolling));
+
+  // Settings can only be made with a display (they read the desktop's fonts).
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display to make settings with";
+  WebKitSettings* settings = webkit_settings_new();
+  auto enabled = [&](const char* name) -> std::optional<bool> {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    std::optional<bool> value;
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+      WebKitFeature* feature = webkit_feature_list_get(features, i);
+      if (g_strcmp0(webkit_feature_get_identifier(feature), name) == 0)
+        value = webkit_settings_get_feature_enabled(settings, feature);
+    }
+    webkit_feature_list_unref(features);
+    return value;
+  };
+  EXPECT_EQ(enabled(kCompositedScrolling), std::optional<bool>(true));
+  const auto compositing_before = enabled("AcceleratedCompositing");
+  EXPECT_TRUE(draw_scrolled_areas_in_page(settings));
+  EXPECT_EQ(enabled(kCompositedScrolling), std::optional<bool>(false));
+  EXPECT_EQ(enabled("AcceleratedCompositing"), compositing_before);
+  g_object_unref(settings);
 }
 
 }  // namespace
