@@ -62,6 +62,16 @@ constexpr char kMorePart = '+';
 constexpr char kLastPart = '.';
 constexpr std::string_view kNoSuchParts = "Refused: no answer is waiting to be fetched under that number";
 
+// A script string's length in UTF-16 units, read without copying the string: each unit is at
+// least one byte of its UTF-8 text. 0 for anything else.
+double string_units(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return 0;
+  JSCValue* length = jsc_value_object_get_property(value, "length");
+  const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+  if (length) g_object_unref(length);
+  return units;
+}
+
 JSCValue* string_value(JSCContext* context, std::string text) {
   // The text moves into the bytes: an answer of megabytes is not copied on the main thread once
   // more before WebKit reads it.
@@ -430,11 +440,8 @@ bool WebView::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* r
   };
   if (!is_app_origin(webkit_web_view_get_uri(view_))) return refuse(bridge::kNotOurPage);
   if (!jsc_value_is_string(value)) return refuse(bridge::kNotText);
-  // Judged by its length before any copy is made: every UTF-16 unit is at least one UTF-8 byte.
-  JSCValue* length = jsc_value_object_get_property(value, "length");
-  const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
-  if (length) g_object_unref(length);
-  if (units > static_cast<double>(bridge::kMaxMessageBytes)) return refuse(bridge::kTooLarge);
+  // Judged by its length before any copy is made.
+  if (string_units(value) > static_cast<double>(bridge::kMaxMessageBytes)) return refuse(bridge::kTooLarge);
 
   GBytes* bytes = jsc_value_to_string_as_bytes(value);
   gsize size = 0;
@@ -462,7 +469,9 @@ bool WebView::handle_part_request(JSCValue* value, WebKitScriptMessageReply* rep
     pending.error(std::string(bridge::kNotOurPage));
     return true;
   }
-  gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  // A token and a number: anything longer is not copied at all.
+  const bool short_enough = string_units(value) <= static_cast<double>(bridge::kTokenLength + 20);
+  gchar* text = short_enough && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
   const std::string_view message = text ? text : "";
   std::uint64_t id = 0;
   bool ours = message.size() > bridge::kTokenLength &&

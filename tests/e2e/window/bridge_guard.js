@@ -55,6 +55,7 @@
     }));
     report("part-no-token",
            JSON.stringify(await settle(window.webkit.messageHandlers.velmoraPart.postMessage("1"))));
+    report("part-big", JSON.stringify(await settle(window.webkit.messageHandlers.velmoraPart.postMessage(pad))));
     // From this very frame but past the bridge: no token.
     const bare = JSON.stringify({ cmd: "get_memory_usage", args: {} });
     report("no-token", JSON.stringify(await settle(window.webkit.messageHandlers.velmora.postMessage(bare))));

@@ -105,6 +105,8 @@ check "a listing handed over in parts arrives whole, cut names included" \
   expect_equal "$(report split-listing)" "$expected_listing"
 check "its parts cannot be fetched without the bridge's token" \
   expect_equal "$(report part-no-token)" "$(refused "the message did not come from the application's bridge")"
+check "nor with a 100 MB text" \
+  expect_equal "$(report part-big)" "$(refused "the message did not come from the application's bridge")"
 check "a message without the bridge's token is refused" \
   expect_equal "$(report no-token)" "$(refused "the message did not come from the application's bridge")"
 check "a sandboxed frame has no host globals" expect_equal "$(report frame-globals)" "undefined"
