@@ -69,7 +69,9 @@
       if (part[0] !== "+") break;
     }
     if (key === null) return items;
-    frame[key] = items;
+    // Defined rather than assigned, so that a member named like a built-in ("__proto__") is put
+    // back as the member it was.
+    Object.defineProperty(frame, key, { value: items, writable: true, enumerable: true, configurable: true });
     return frame;
   }
 
