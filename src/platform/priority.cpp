@@ -23,6 +23,8 @@ void lower_thread_priority() {
   const int increment = g_increment.load(std::memory_order_relaxed);
   if (increment == 0) return;
   lowered = true;
+  // The main thread runs the window: a walk or job that ever ran on it must not lower it for good.
+  if (gettid() == getpid()) return;
   // On Linux a "process" priority given a thread id applies to that thread alone.
   const id_t self = static_cast<id_t>(gettid());
   errno = 0;

@@ -10,8 +10,8 @@ namespace velmora::platform {
 // The command-line tool and the tests leave it off: they have no window to give way to.
 void enable_background_priority(int nice_increment);
 
-// Lowers the calling thread's priority once, when enabled (a no-op otherwise). It stays lowered:
-// an unprivileged thread cannot raise it again, and every thread that calls this is a worker.
+// Lowers the calling thread's priority once, when enabled (a no-op otherwise, and always on the
+// main thread). It stays lowered: an unprivileged thread cannot raise it again.
 void lower_thread_priority();
 
 }  // namespace velmora::platform

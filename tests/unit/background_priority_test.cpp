@@ -44,6 +44,11 @@ TEST(BackgroundPriority, OffUnlessEnabledThenLowersEachThreadOnce) {
     platform::lower_thread_priority();
     EXPECT_EQ(own_priority(), base + 5) << "lowered once, however often asked";
   }).join();
+
+  // The test runs on the process's main thread, as the window's loop does.
+  ASSERT_EQ(gettid(), getpid());
+  platform::lower_thread_priority();
+  EXPECT_EQ(own_priority(), base) << "the main thread is never lowered";
 }
 
 TEST(BackgroundPriority, BackgroundJobsAndWalkThreadsRunLowered) {
