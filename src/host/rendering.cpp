@@ -28,6 +28,11 @@ bool prefer_cpu_rendering_without_gpu(const std::string& dri_dir) {
   return true;
 }
 
+bool rasterises_on_cpu() {
+  const char* value = g_getenv(kCpuRenderingVariable);
+  return value != nullptr && *value != '\0' && g_strcmp0(value, "0") != 0;
+}
+
 bool draw_scrolled_areas_in_page(WebKitSettings* settings) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
   bool found = false;

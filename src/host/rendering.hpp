@@ -20,6 +20,16 @@ bool lacks_gpu_render_node(const std::string& dri_dir = "/dev/dri");
 // before the first web process starts (it inherits the environment). Returns whether it set it.
 bool prefer_cpu_rendering_without_gpu(const std::string& dri_dir = "/dev/dri");
 
+// True when the engine rasterises on the CPU: kCpuRenderingVariable is set, by
+// prefer_cpu_rendering_without_gpu() or by the user, to anything but "0".
+bool rasterises_on_cpu();
+
+// Run in the top frame at document start when rasterising on the CPU: marks the page
+// data-raster="cpu", for which its style sheet draws shadows without blur (a blurred shadow is
+// blurred again at every redraw of what it surrounds, which on the CPU held frames for ~70 ms).
+inline constexpr const char kMarkCpuRaster[] =
+    "if (document.documentElement) document.documentElement.setAttribute('data-raster', 'cpu');";
+
 // The engine's feature that gives every scrolled area (the page's content pane among them) a
 // composited layer of its own.
 inline constexpr const char kCompositedScrolling[] = "AsyncOverflowScrolling";

@@ -274,6 +274,12 @@ WebView::WebView(WebKitWebContext* context, Dispatcher& dispatcher, const std::s
                      }),
                      this);
   }
+  if (rasterises_on_cpu()) {
+    WebKitUserScript* script = webkit_user_script_new(kMarkCpuRaster, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+  }
   for (const std::string& source : hooks.scripts) {
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allow, nullptr);

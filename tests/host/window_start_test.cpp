@@ -131,6 +131,15 @@ TEST(Rendering, CpuRasteriserChosenOnlyWithoutAnOpenableRenderNode) {
   EXPECT_STREQ(g_getenv(kCpuRenderingVariable), "0") << "the user's own setting is kept";
 }
 
+TEST(Rendering, CpuRasterisingReadFromTheEnginesVariable) {
+  const std::pair<std::optional<std::string>, bool> cases[] = {
+      {std::nullopt, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}};
+  for (const auto& [value, cpu] : cases) {
+    velmora::test::ScopedEnvVar variable(kCpuRenderingVariable, value);
+    EXPECT_EQ(rasterises_on_cpu(), cpu) << (value ? *value : "unset");
+  }
+}
+
 TEST(Rendering, ScrolledAreasDrawnInThePageTurnsOffOnlyTheirLayers) {
   auto feature_named = [](const char* name) -> bool {
     WebKitFeatureList* features = webkit_settings_get_all_features();

@@ -36,6 +36,11 @@
 
   try {
     await waitFor("the sidebar", () => $('.sidebar-item[data-view="cpu"]')).then((b) => b.click());
+    // How the page draws its shadows: with blur unless the host marked it as rasterised on the CPU.
+    await waitFor("a card", () => $(".card"));
+    report("raster", document.documentElement.getAttribute("data-raster") || "gpu");
+    const shadows = getComputedStyle($(".card")).boxShadow.split(/,(?![^(]*\))/);
+    report("card-shadow-blurs", shadows.some((s) => !/\) -?[\d.]+px -?[\d.]+px 0px/.test(s.trim())));
     await waitFor("the first poll", () => chartPoints() >= 1);
     const first = figures();
     const firstPoints = chartPoints();

@@ -52,6 +52,22 @@ if wait_for_line "$o.out" '^harness: (done|probe-error)'; then
     expect_match "$(report_in "$o.out" monitor-memory)" '^[0-9.]+ [KMGT]?B of [0-9.]+ [KMGT]?B Used \([0-9]+%\)$'
   check "the cumulative reads come from the kernel (not the dash)" \
     expect_match "$(report_in "$o.out" monitor-reads)" '^[0-9.]+ [KMGTP]?B$'
+  # The engine rasterises on the CPU when told to, or, by the host's choice, without a render node
+  # this user can open.
+  raster=gpu
+  case "${WEBKIT_SKIA_ENABLE_CPU_RENDERING-unset}" in
+    unset)
+      raster=cpu
+      for node in /dev/dri/renderD*; do [ -r "$node" ] && [ -w "$node" ] && raster=gpu; done ;;
+    ""|0) ;;
+    *) raster=cpu ;;
+  esac
+  check "the page is marked as rasterised on the $raster" expect_equal "$(report_in "$o.out" raster)" "$raster"
+  if [ "$raster" = cpu ]; then
+    check "its cards' shadow is drawn without blur" expect_equal "$(report_in "$o.out" card-shadow-blurs)" "false"
+  else
+    check "its cards' shadow is blurred" expect_equal "$(report_in "$o.out" card-shadow-blurs)" "true"
+  fi
   check "live figures change between two polls" expect_equal "$(report_in "$o.out" monitor-changed)" "true"
   check "each poll adds a point to the CPU chart" \
     expect_match "$(report_in "$o.out" monitor-points)" '^([1-9]) ([2-9]|10)$'
