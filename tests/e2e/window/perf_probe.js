@@ -41,6 +41,11 @@
     report("raster", document.documentElement.getAttribute("data-raster") || "gpu");
     const shadows = getComputedStyle($(".card")).boxShadow.split(/,(?![^(]*\))/);
     report("card-shadow-blurs", shadows.some((s) => !/\) -?[\d.]+px -?[\d.]+px 0px/.test(s.trim())));
+    $(".quick-search-button").click();
+    const backdrop = getComputedStyle(await waitFor("the quick search backdrop", () => $(".modal-backdrop")));
+    report("backdrop-blurs", /blur/.test(backdrop.backdropFilter || backdrop.webkitBackdropFilter || ""));
+    document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    await waitFor("the quick search closed", () => !$(".modal-backdrop"));
     await waitFor("the first poll", () => chartPoints() >= 1);
     const first = figures();
     const firstPoints = chartPoints();

@@ -65,8 +65,10 @@ if wait_for_line "$o.out" '^harness: (done|probe-error)'; then
   check "the page is marked as rasterised on the $raster" expect_equal "$(report_in "$o.out" raster)" "$raster"
   if [ "$raster" = cpu ]; then
     check "its cards' shadow is drawn without blur" expect_equal "$(report_in "$o.out" card-shadow-blurs)" "false"
+    check "nor is what lies behind a dialog blurred" expect_equal "$(report_in "$o.out" backdrop-blurs)" "false"
   else
     check "its cards' shadow is blurred" expect_equal "$(report_in "$o.out" card-shadow-blurs)" "true"
+    check "what lies behind a dialog is blurred" expect_equal "$(report_in "$o.out" backdrop-blurs)" "true"
   fi
   check "live figures change between two polls" expect_equal "$(report_in "$o.out" monitor-changed)" "true"
   check "each poll adds a point to the CPU chart" \
