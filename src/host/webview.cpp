@@ -274,6 +274,8 @@ WebView::WebView(WebKitWebContext* context, Dispatcher& dispatcher, const std::s
                      }),
                      this);
   }
+  // The mark follows the rasteriser actually chosen (a user may choose either way); the scrolled
+  // areas below follow the GL, which is emulated whenever there is no render node.
   if (rasterises_on_cpu()) {
     WebKitUserScript* script = webkit_user_script_new(kMarkCpuRaster, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
