@@ -12,6 +12,9 @@ import './OverviewView.css';
 
 export const POLL_MS = 2000;
 const USED_COLOR = '#e95420';
+const OTHER_NAME = 'Other';
+// The deep scan's own colour for "Other".
+const OTHER_COLOR = '#888888';
 
 export const QUICK_ACTIONS = [
   { id: 'storage', title: 'Deep Storage Scan', description: 'Scan files, folders & filetypes', icon: 'storage' },
@@ -35,19 +38,19 @@ function categoryRows(list) {
     }));
 }
 
-// What the storage card's bar shows. Only measured figures: the categories of
-// the last deep scan (as shares of the disk, so the bar still reads as disk
-// usage), else categories the overview itself carries, else one "Used"
-// segment. An invented split of the used space would pass guesses off as
-// measurements.
+// What the storage card's bar shows. Only measured figures, and its filled
+// part is always the disk's used share: after a deep scan that share is split
+// into the scanned categories (each its bytes of the disk) and "Other" for the
+// used bytes the scan did not reach, so a scan of one folder on a large disk
+// still reads as the disk's usage. Without a scan: the categories the overview
+// itself carries, else one "Used" segment. An invented split of the used space
+// would pass guesses off as measurements.
 export function storageSegments(overview, lastScanResult) {
   const o = asRecord(overview);
   const total = asNumber(o?.total_space);
   const used = asNumber(o?.used_space);
   const scanned = categoryRows(asRecord(lastScanResult)?.categories);
-  if (scanned.length > 0) {
-    return total > 0 ? scanned.map((c) => ({ ...c, percentage: (c.bytes / total) * 100 })) : scanned;
-  }
+  if (scanned.length > 0) return total > 0 ? scannedShares(scanned, used, total) : scanned;
   const own = categoryRows(o?.categories);
   if (own.length > 0) return own;
   return [
@@ -55,6 +58,26 @@ export function storageSegments(overview, lastScanResult) {
   ];
 }
 
+// The scan's own "Other" (files of no known kind) and the used bytes outside
+// the scan are one segment: both are used space that no category names.
+function scannedShares(scanned, used, total) {
+  const covered = scanned.reduce((sum, c) => sum + Math.max(0, c.bytes), 0);
+  const rest = Math.max(0, used - covered);
+  // A scan can count more than the disk holds (another disk's folder, or the
+  // overview from before files were added): its parts then share the used
+  // part of the bar instead of running past it.
+  const scale = covered > used && covered > 0 ? used / covered : 1;
+  const share = (bytes) => ((Math.max(0, bytes) * scale) / total) * 100;
+  const rows = scanned.map((c) => ({ ...c, percentage: share(c.bytes) }));
+  if (rest <= 0) return rows;
+  const other = rows.findIndex((c) => c.name === OTHER_NAME);
+  if (other < 0) {
+    return [...rows, { name: OTHER_NAME, bytes: rest, formatted: formatBytes(rest), percentage: share(rest), color: OTHER_COLOR }];
+  }
+  const bytes = scanned[other].bytes + rest;
+  rows[other] = { ...rows[other], bytes, formatted: formatBytes(bytes), percentage: share(bytes) };
+  return rows;
+}
 
 export function loadAverageText(cpu) {
   const record = asRecord(cpu);

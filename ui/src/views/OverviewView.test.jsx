@@ -163,18 +163,26 @@ describe('OverviewView storage and actions', () => {
     expect(legend()).toEqual([['Used', '0 B']]);
   });
 
-  it('the bar shows the last scan categories when there is one', async () => {
+  // A scan of a small folder on a large disk: its categories are slivers, the
+  // rest of the used space is "Other", and the bar stays filled to the usage.
+  it('after a scan the bar keeps the used share, split into the scan and Other', async () => {
     act(() =>
       setAppState({
         lastScanResult: {
           root_path: '/home',
-          categories: [{ name: 'Videos', bytes: 100 * GiB, formatted: '100 GB', file_count: 3, percentage: 80, color: '#f59e0b' }],
+          categories: [
+            { name: 'Videos', bytes: 300 * 1024 ** 2, formatted: '300 MB', file_count: 3, percentage: 70, color: '#f59e0b' },
+            { name: 'Code', bytes: 134 * 1024 ** 2, formatted: '134 MB', file_count: 90, percentage: 30, color: '#84cc16' },
+          ],
         },
       }),
     );
     await mount();
-    expect(legend()).toEqual([['Videos', '100 GB']]);
+    expect(legend()).toEqual([['Videos', '300 MB'], ['Code', '134 MB'], ['Other', '725.6 GB']]);
     expect(screen.queryByText('Used')).toBeNull();
+    const widths = [...document.querySelectorAll('.ov-storage .progress-segment')].map((s) => parseFloat(s.style.width));
+    expect(widths.reduce((a, b) => a + b, 0)).toBeCloseTo(72.6, 6);
+    expect(widths[0]).toBeGreaterThan(0);
   });
 
   it('buttons switch views or start a scan', async () => {
@@ -200,7 +208,10 @@ describe('overview helpers', () => {
 
   it.each([
     ['no scan: one Used segment', overview, null, [['Used', 60]]],
-    ['a scan with categories: shares of the disk', overview, scan([row('A', 300, 75), row('B', 100, 25)]), [['A', 30], ['B', 10]]],
+    ['a scan: shares of the disk, the rest of the used space as Other', overview, scan([row('A', 300, 75), row('B', 100, 25)]), [['A', 30], ['B', 10], ['Other', 20]]],
+    ['a scan with its own Other takes in the rest', overview, scan([row('A', 300, 75), row('Other', 100, 25)]), [['A', 30], ['Other', 30]]],
+    ['a scan covering all used space adds nothing', overview, scan([row('A', 600, 100)]), [['A', 60]]],
+    ['a scan larger than the used space fills the used share only', overview, scan([row('A', 900, 75), row('B', 300, 25)]), [['A', 45], ['B', 15]]],
     ['a scan without categories', overview, scan([]), [['Used', 60]]],
     ['no overview keeps the scan shares', null, scan([row('A', 300, 75)]), [['A', 75]]],
     ['the overview\'s own categories', { ...overview, categories: [row('C', 5, 50)] }, null, [['C', 50]]],
