@@ -1,4 +1,6 @@
+import { useRef } from 'react';
 import Icon from './Icon.jsx';
+import { useFocusTrap } from './useFocusTrap.js';
 import { asList } from '../lib/shape.js';
 
 // One line of the item list: a text as is, a record as its name (or path) and
@@ -25,12 +27,18 @@ export default function ConfirmDialog({
   onConfirm,
   onCancel,
 }) {
+  const card = useRef(null);
+  const cancel = useRef(null);
+  // Cancel takes the focus first: Enter right after opening keeps the files.
+  useFocusTrap(Boolean(isOpen), card, cancel);
   if (!isOpen) return null;
   const list = asList(items);
   return (
     <div className="modal-backdrop" onClick={() => onCancel?.()}>
       <div
+        ref={card}
         className="modal-card confirm-dialog"
+        tabIndex={-1}
         role="dialog"
         aria-modal="true"
         aria-label={title || 'Confirm Action'}
@@ -69,7 +77,7 @@ export default function ConfirmDialog({
           )}
         </div>
         <div className="modal-foot">
-          <button type="button" className="btn btn-secondary" onClick={() => onCancel?.()}>
+          <button ref={cancel} type="button" className="btn btn-secondary" onClick={() => onCancel?.()}>
             {cancelText}
           </button>
           <button type="button" className={`btn ${danger ? 'btn-danger' : 'btn-primary'}`} onClick={() => onConfirm?.()}>

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import Icon from './Icon.jsx';
+import { useFocusTrap } from './useFocusTrap.js';
 import { buildJsonReport, buildMarkdownReport, reportFileName } from '../lib/report.js';
 
 // Hands a generated text to the browser as a file download.
@@ -31,7 +32,9 @@ export default function ExportReportDialog({ isOpen, onClose, storageOverview, s
   const [format, setFormat] = useState('markdown');
   const [copied, setCopied] = useState(false);
   const timer = useRef(null);
+  const card = useRef(null);
   useEffect(() => () => clearTimeout(timer.current), []);
+  useFocusTrap(Boolean(isOpen), card);
 
   if (!isOpen) return null;
 
@@ -48,8 +51,11 @@ export default function ExportReportDialog({ isOpen, onClose, storageOverview, s
   return (
     <div className="modal-backdrop" onClick={() => onClose?.()}>
       <div
+        ref={card}
         className="modal-card export-dialog"
+        tabIndex={-1}
         role="dialog"
+        aria-modal="true"
         aria-label="Export Diagnostic Report"
         onClick={(e) => e.stopPropagation()}
       >

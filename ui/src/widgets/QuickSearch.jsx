@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import Icon from './Icon.jsx';
+import { useFocusTrap } from './useFocusTrap.js';
 import { filterEntries } from './quickSearchEntries.js';
 import { setAppState } from '../lib/store.js';
 
@@ -7,6 +8,8 @@ export default function QuickSearch({ isOpen, onClose, onNavigate }) {
   const [query, setQuery] = useState('');
   const [selected, setSelected] = useState(0);
   const inputRef = useRef(null);
+  const card = useRef(null);
+  useFocusTrap(Boolean(isOpen), card, inputRef);
 
   useEffect(() => {
     if (!isOpen) return undefined;
@@ -43,7 +46,15 @@ export default function QuickSearch({ isOpen, onClose, onNavigate }) {
 
   return (
     <div className="modal-backdrop quick-search-backdrop" onClick={() => onClose?.()}>
-      <div className="quick-search" role="dialog" aria-label="Quick Search" onClick={(e) => e.stopPropagation()}>
+      <div
+        ref={card}
+        className="quick-search"
+        tabIndex={-1}
+        role="dialog"
+        aria-modal="true"
+        aria-label="Quick Search"
+        onClick={(e) => e.stopPropagation()}
+      >
         <div className="quick-search-head">
           <Icon name="search" size={18} color="var(--text-muted)" />
           <input
