@@ -129,7 +129,7 @@ test('a scan shows its progress, its result and its history record', async (t) =
   await page.getByRole('button', { name: 'Start Scan' }).click();
   await waitHeld(page, 'start_storage_scan');
   assert.deepEqual(await callsOf(page, 'start_storage_scan'), [
-    { targetPath: '/home', maxDepth: 15, scanHidden: false, excludedPaths: [] },
+    { targetPath: '/home', maxDepth: 15, scanHidden: false, excludedPaths: ['/tmp', '/proc', '/sys', '/dev', '.git'] },
   ]);
   await page.getByText('Starting analysis...').waitFor();
   assert.equal(await page.locator('.sv-progress-path').textContent(), '/home');
@@ -293,5 +293,25 @@ test('settings and their toasts', async (t) => {
   await page.getByRole('button', { name: 'Light Mode', exact: true }).click();
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
   await page.screenshot({ path: shot('settings-light.png'), fullPage: true });
+  assert.deepEqual(errors, []);
+});
+
+test('saved settings are where the storage analyzer starts', async (t) => {
+  const opened = await rig.open({ fixtures: FIXTURES });
+  t.after(() => opened.context.close());
+  const { page, errors } = opened;
+  await sidebar(page, 'Settings').click();
+  await page.getByLabel('Default Excluded Paths (Comma-separated)').fill(' /srv/cache, ,/home/u/.cache ,');
+  await page.getByLabel('Default Scan Depth Limit').selectOption('5');
+  await page.getByRole('button', { name: 'Save Preferences' }).click();
+  await page.getByText('Settings saved successfully').waitFor();
+  await holdCommands(page, ['start_storage_scan']);
+  await sidebar(page, 'Storage Analyzer').click();
+  assert.equal(await page.locator('.sv-controls select').inputValue(), '5');
+  await page.getByRole('button', { name: 'Start Scan' }).click();
+  await waitHeld(page, 'start_storage_scan');
+  assert.deepEqual(await callsOf(page, 'start_storage_scan'), [
+    { targetPath: '/home', maxDepth: 5, scanHidden: false, excludedPaths: ['/srv/cache', '/home/u/.cache'] },
+  ]);
   assert.deepEqual(errors, []);
 });

@@ -9,6 +9,7 @@ import EmptyState from '../widgets/EmptyState.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import StatusBadge from '../widgets/StatusBadge.jsx';
 import { useTrashCleanup } from '../lib/trashCleanup.js';
+import { askBeforeTrashMove } from '../lib/preferences.js';
 import {
   GroupCheckbox,
   ListHead,
@@ -179,7 +180,7 @@ export default function CleanupCatalogue({ words, hub = false }) {
     loading,
     canClean,
     onRescan: load,
-    onClean: () => setConfirmOpen(true),
+    onClean: () => askBeforeTrashMove(() => setConfirmOpen(true), clean),
   };
 
   let body;

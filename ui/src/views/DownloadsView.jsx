@@ -10,6 +10,7 @@ import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
 import RevealButton from '../widgets/RevealButton.jsx';
 import { allSelected, toggleGroup, toggleKey } from '../lib/selection.js';
 import { useTrashCleanup } from '../lib/trashCleanup.js';
+import { askBeforeTrashMove } from '../lib/preferences.js';
 import { useLatestLoad } from '../lib/useLatestRequest.js';
 import { GroupCheckbox, ListHead, reportCleanup, sumBytes } from './cleanupShared.jsx';
 import './DownloadsView.css';
@@ -178,7 +179,9 @@ export default function DownloadsView() {
           <Icon name="refresh" size={14} />
           Rescan Downloads
         </button>
-        <button type="button" className="btn btn-danger" disabled={chosen.length === 0} onClick={() => setConfirmOpen(true)}>
+        <button type="button" className="btn btn-danger" disabled={chosen.length === 0}
+          onClick={() => askBeforeTrashMove(() => setConfirmOpen(true), clean)}
+        >
           <Icon name="trash" size={14} />
           {`Trash Selected (${chosenSize})`}
         </button>

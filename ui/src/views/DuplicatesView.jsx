@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
+import { askBeforeTrashMove } from '../lib/preferences.js';
 import EmptyState from '../widgets/EmptyState.jsx';
 import RevealButton from '../widgets/RevealButton.jsx';
 import { findDuplicates } from '../lib/commands.js';
@@ -239,7 +240,7 @@ export default function DuplicatesView() {
               type="button"
               className="btn btn-danger btn-sm"
               disabled={selection.size === 0}
-              onClick={() => setConfirmOpen(true)}
+              onClick={() => askBeforeTrashMove(() => setConfirmOpen(true), confirmRemoval)}
             >
               <Icon name="trash" size={14} />
               Trash Selected ({formatBytes(selectedSize)})

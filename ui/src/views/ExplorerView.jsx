@@ -8,6 +8,7 @@ import { formatBytes, formatDate, prepareDateFormat } from '../lib/format.js';
 import { asList, asRecord, asText } from '../lib/shape.js';
 import { useLatestLoad } from '../lib/useLatestRequest.js';
 import { errorText } from '../lib/errorText.js';
+import { askBeforeTrashMove } from '../lib/preferences.js';
 import { useHandOver, useVirtualRows } from '../lib/virtualRows.js';
 import { breadcrumbs, nextSort, visibleEntries, visibleEntriesInSteps } from './ExplorerView.sort.js';
 import './ExplorerView.css';
@@ -230,10 +231,10 @@ export default function ExplorerView() {
     [load],
   );
 
-  const confirmRemoval = () => {
-    if (!pending || removing.current) return;
+  const removeItem = (item) => {
+    if (removing.current) return;
     removing.current = true;
-    deleteFileSafely({ path: pending.path, permanent: false })
+    deleteFileSafely({ path: item.path, permanent: false })
       .then(() => {
         showToast('Item moved to Trash', 'success');
         setPending(null);
@@ -247,6 +248,17 @@ export default function ExplorerView() {
         removing.current = false;
       });
   };
+  const confirmRemoval = () => {
+    if (pending) removeItem(pending);
+  };
+  // The rows keep one handler for their whole life (they are memoised); it
+  // reaches the latest location through the ref.
+  const latestRemove = useRef(removeItem);
+  latestRemove.current = removeItem;
+  const trashItem = useCallback(
+    (item) => askBeforeTrashMove(() => setPending(item), () => latestRemove.current(item)),
+    [],
+  );
 
   return (
     <div className="fx-view">
@@ -341,7 +353,7 @@ export default function ExplorerView() {
             onOpen={openEntry}
             onReveal={reveal}
             onCopyPath={copyPath}
-            onTrash={setPending}
+            onTrash={trashItem}
           />
         </table>
       </div>

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
+import { askBeforeTrashMove } from '../lib/preferences.js';
 import EmptyState from '../widgets/EmptyState.jsx';
 import RevealButton from '../widgets/RevealButton.jsx';
 import { SpacerRow } from '../widgets/VirtualRows.jsx';
@@ -180,7 +181,11 @@ export default function LargeFilesView() {
             <button type="button" className="btn btn-secondary btn-sm" onClick={() => setSelection(new Set())}>
               Clear
             </button>
-            <button type="button" className="btn btn-danger btn-sm" onClick={() => setConfirmOpen(true)}>
+            <button
+              type="button"
+              className="btn btn-danger btn-sm"
+              onClick={() => askBeforeTrashMove(() => setConfirmOpen(true), confirmRemoval)}
+            >
               <Icon name="trash" size={14} />
               Move to Trash
             </button>

@@ -7,6 +7,7 @@ import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import Icon from '../widgets/Icon.jsx';
 import EmptyState from '../widgets/EmptyState.jsx';
 import ConfirmDialog from '../widgets/ConfirmDialog.jsx';
+import { askBeforeTrashMove } from '../lib/preferences.js';
 import StatusBadge from '../widgets/StatusBadge.jsx';
 import { useTrashCleanup } from '../lib/trashCleanup.js';
 import {
@@ -184,7 +185,11 @@ export default function LeftoversView() {
           <button type="button" className="btn btn-secondary btn-sm" onClick={() => setSelection(new Set())}>
             Clear Selection
           </button>
-          <button type="button" className="btn btn-danger btn-sm" onClick={() => setConfirmOpen(true)}>
+          <button
+            type="button"
+            className="btn btn-danger btn-sm"
+            onClick={() => askBeforeTrashMove(() => setConfirmOpen(true), clean)}
+          >
             <Icon name="trash" size={13} />
             {`Move to Trash (${selectedSize})`}
           </button>

@@ -1,24 +1,9 @@
 import { useState } from 'react';
 import Icon from '../widgets/Icon.jsx';
-import { readStored, writeStored } from '../lib/storage.js';
+import { writeStored } from '../lib/storage.js';
+import { DEPTH_OPTIONS, PREFERENCES, readForm } from '../lib/preferences.js';
 import { setAppState, showToast, useAppStore } from '../lib/store.js';
 import './SettingsView.css';
-
-// Each preference is saved under its velmora_ key; the quorlin_ key is read
-// only when the velmora_ one holds nothing, so a saved choice always wins.
-export const PREFERENCES = {
-  confirm: { key: 'velmora_confirm', fallback: 'quorlin_confirm', initial: 'true' },
-  useTrash: { key: 'velmora_use_trash', fallback: 'quorlin_use_trash', initial: 'true' },
-  excluded: { key: 'velmora_excluded', fallback: 'quorlin_excluded', initial: '/tmp, /proc, /sys, /dev, .git' },
-  maxDepth: { key: 'velmora_max_depth', fallback: 'quorlin_max_depth', initial: '15' },
-};
-
-export const DEPTH_OPTIONS = [
-  ['5', '5 Levels'],
-  ['10', '10 Levels'],
-  ['15', '15 Levels (Recommended)'],
-  ['25', 'Unlimited (25+)'],
-];
 
 const PRIVACY_POINTS = [
   'No files, metrics, or telemetry are ever uploaded anywhere.',
@@ -27,26 +12,6 @@ const PRIVACY_POINTS = [
   'No background telemetry or analytics trackers.',
   'No advertising or third-party SDKs.',
 ];
-
-// An empty stored text counts as absent.
-export function readPreference({ key, fallback, initial }) {
-  for (const name of [key, fallback]) {
-    const text = readStored(name);
-    if (typeof text === 'string' && text !== '') return text;
-  }
-  return initial;
-}
-
-export function readForm() {
-  const depth = readPreference(PREFERENCES.maxDepth);
-  return {
-    confirm: readPreference(PREFERENCES.confirm) !== 'false',
-    useTrash: readPreference(PREFERENCES.useTrash) !== 'false',
-    excluded: readPreference(PREFERENCES.excluded),
-    // A depth the choice cannot show would be saved back unseen.
-    maxDepth: DEPTH_OPTIONS.some(([value]) => value === depth) ? depth : PREFERENCES.maxDepth.initial,
-  };
-}
 
 export function defaultForm() {
   return {

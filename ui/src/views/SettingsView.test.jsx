@@ -9,7 +9,8 @@ vi.mock('../lib/bridge.js', () => ({
 
 const { invokeCommand } = await import('../lib/bridge.js');
 const { getAppState, resetAppState, recordHistory, setAppState } = await import('../lib/store.js');
-const { default: SettingsView, readForm } = await import('./SettingsView.jsx');
+const { default: SettingsView } = await import('./SettingsView.jsx');
+const { readForm } = await import('../lib/preferences.js');
 
 const toasts = () => getAppState().notifications.map((n) => [n.message, n.type]);
 

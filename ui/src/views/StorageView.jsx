@@ -12,6 +12,7 @@ import {
 import { errorText } from '../lib/errorText.js';
 import { setAppState, showToast, useAppStore } from '../lib/store.js';
 import { asRecord } from '../lib/shape.js';
+import { savedExclusions, savedScanDepth } from '../lib/preferences.js';
 import './StorageView.css';
 
 export { default as ScanProgressPanel } from './StorageView.progress.jsx';
@@ -41,7 +42,9 @@ export default function StorageView({ onScanComplete }) {
   const { isScanning, isScanPaused, scanProgress, lastScanResult } = appState;
   const [target, setTarget] = useState('/home');
   const [scanHidden, setScanHidden] = useState(false);
-  const [depth, setDepth] = useState(15);
+  // The settings' depth is where the choice starts; it can still be changed
+  // for one scan here.
+  const [depth, setDepth] = useState(savedScanDepth);
   const [error, setError] = useState(null);
 
   const startScan = async () => {
@@ -53,7 +56,7 @@ export default function StorageView({ onScanComplete }) {
         targetPath: target,
         maxDepth: depth,
         scanHidden,
-        excludedPaths: [],
+        excludedPaths: savedExclusions(),
       });
     } catch (failure) {
       setError(errorText(failure, 'Scan failed'));

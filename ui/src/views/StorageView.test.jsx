@@ -82,6 +82,7 @@ const resultStats = () =>
   [...document.querySelectorAll('.sv-stat')].map((s) => [
     s.querySelector('.sv-stat-label').textContent, s.querySelector('.sv-stat-value').textContent,
   ]);
+const DEFAULT_EXCLUSIONS = ['/tmp', '/proc', '/sys', '/dev', '.git'];
 const STATS = [['Total Analyzed', '5 GB'], ['Files Count', '1,234'], ['Folders Count', '56'], ['Scan Duration', '2.3s']];
 
 describe('StorageView scan', () => {
@@ -95,7 +96,7 @@ describe('StorageView scan', () => {
       targetPath: '/home',
       maxDepth: 15,
       scanHidden: false,
-      excludedPaths: [],
+      excludedPaths: DEFAULT_EXCLUSIONS,
     });
     expect(getAppState().isScanning).toBe(true);
     expect(progressPanel()).toEqual(['Starting analysis...', '/home', '0', '0 B', '0']);
@@ -129,8 +130,8 @@ describe('StorageView scan', () => {
   });
 
   it.each([
-    ['Unlimited (25+)', '25', true, '/srv', { targetPath: '/srv', maxDepth: 25, scanHidden: true, excludedPaths: [] }],
-    ['5 Levels', '5', false, '/home/u', { targetPath: '/home/u', maxDepth: 5, scanHidden: false, excludedPaths: [] }],
+    ['Unlimited (25+)', '25', true, '/srv', { targetPath: '/srv', maxDepth: 25, scanHidden: true, excludedPaths: DEFAULT_EXCLUSIONS }],
+    ['5 Levels', '5', false, '/home/u', { targetPath: '/home/u', maxDepth: 5, scanHidden: false, excludedPaths: DEFAULT_EXCLUSIONS }],
   ])('sends the %s choice as a number', (_, depth, hidden, target, expected) => {
     render(<StorageView />);
     fireEvent.change(screen.getByRole('textbox'), { target: { value: target } });
@@ -138,6 +139,22 @@ describe('StorageView scan', () => {
     if (hidden) fireEvent.click(screen.getByRole('checkbox'));
     fireEvent.click(screen.getByRole('button', { name: 'Run Initial Scan' }));
     expect(call('start_storage_scan').args).toEqual(expected);
+  });
+
+  // What the settings view saved is where a scan starts: its depth is the
+  // choice's first value, its exclusions go with every scan.
+  it.each([
+    ['nothing saved: the settings\' defaults', {}, '15', DEFAULT_EXCLUSIONS],
+    ['saved depth and paths, trimmed, empty items dropped', { velmora_max_depth: '5', velmora_excluded: ' /srv/cache , ,/home/u/.cache,, ' }, '5', ['/srv/cache', '/home/u/.cache']],
+    ['the older keys when nothing newer is saved', { quorlin_max_depth: '25', quorlin_excluded: '/mnt' }, '25', ['/mnt']],
+    ['only separators: no exclusions', { velmora_excluded: ' , ,' }, '15', []],
+    ['a depth the choice does not offer', { velmora_max_depth: '7' }, '15', DEFAULT_EXCLUSIONS],
+  ])('%s', (_, stored, depth, excludedPaths) => {
+    for (const [k, v] of Object.entries(stored)) localStorage.setItem(k, v);
+    render(<StorageView />);
+    expect(screen.getByRole('combobox').value).toBe(depth);
+    fireEvent.click(screen.getByRole('button', { name: 'Run Initial Scan' }));
+    expect(call('start_storage_scan').args).toEqual({ targetPath: '/home', maxDepth: Number(depth), scanHidden: false, excludedPaths });
   });
 
   it.each([
