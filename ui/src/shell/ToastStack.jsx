@@ -1,4 +1,5 @@
 import Icon from '../widgets/Icon.jsx';
+import { shownName } from '../lib/shownName.js';
 
 function look(type) {
   if (type === 'success') return { icon: 'check', color: 'var(--success)', border: 'var(--success-border)' };
@@ -14,7 +15,8 @@ export default function ToastStack({ notifications }) {
         return (
           <div key={toast.id} className={`toast toast-${toast.type}`} role="status" style={{ borderColor: border }}>
             <Icon name={icon} size={16} color={color} />
-            <span>{String(toast.message ?? '')}</span>
+            {/* Messages name files and carry the back end's texts, which quote paths. */}
+            <span>{shownName(String(toast.message ?? ''))}</span>
           </div>
         );
       })}

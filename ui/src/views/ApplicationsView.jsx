@@ -10,6 +10,7 @@ import { useLatestLoad } from '../lib/useLatestRequest.js';
 // The table and head styles shared with the cleanup views come first.
 import './cleanupShared.css';
 import './ApplicationsView.css';
+import { shownName } from '../lib/shownName.js';
 
 export const TYPE_FILTERS = [
   { value: 'all', label: 'All Packages' },
@@ -56,8 +57,8 @@ function AppRow({ app }) {
             <Icon name="apps" size={15} color="var(--accent)" />
           </div>
           <div className="apps-name-text">
-            <div className="apps-name cv-cut" title={asText(app.name)}>
-              {asText(app.name)}
+            <div className="apps-name cv-cut" title={shownName(app.name)}>
+              {shownName(app.name)}
             </div>
             {asText(app.comment) && (
               <div className="apps-comment cv-cut" title={asText(app.comment)}>
@@ -71,8 +72,8 @@ function AppRow({ app }) {
         <span className="apps-tag">{asText(app.package_type)}</span>
       </td>
       <td className="cv-cut">{versionOrSize(app)}</td>
-      <td className="cv-cut font-mono apps-location" title={location}>
-        {location}
+      <td className="cv-cut font-mono apps-location" title={shownName(location)}>
+        {shownName(location)}
       </td>
       <td>
         <div className="apps-actions">

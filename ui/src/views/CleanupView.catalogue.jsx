@@ -27,6 +27,7 @@ import {
 } from './cleanupShared.jsx';
 import { useLatestLoad } from '../lib/useLatestRequest.js';
 import './CleanupView.css';
+import { shownName } from '../lib/shownName.js';
 
 function CategoryCard({ category, selection, onToggleCategory, onToggleItem }) {
   const items = categoryItems(category);
@@ -58,9 +59,9 @@ function CategoryCard({ category, selection, onToggleCategory, onToggleItem }) {
           return (
             <label key={item.id} className={`cv-row${chosen ? ' selected' : ''}`} data-item={asText(item.id)}>
               <input type="checkbox" checked={chosen} onChange={() => onToggleItem(item.id)} />
-              <span className="cv-row-label">{asText(item.name)}</span>
-              <span className="cv-path" title={asText(item.path)}>
-                {asText(item.path)}
+              <span className="cv-row-label">{shownName(item.name)}</span>
+              <span className="cv-path" title={shownName(item.path)}>
+                {shownName(item.path)}
               </span>
               <span className="cv-size">{asText(item.size_readable)}</span>
             </label>

@@ -14,6 +14,7 @@ import { askBeforeTrashMove } from '../lib/preferences.js';
 import { useLatestLoad } from '../lib/useLatestRequest.js';
 import { GroupCheckbox, ListHead, reportCleanup, sumBytes } from './cleanupShared.jsx';
 import './DownloadsView.css';
+import { shownName } from '../lib/shownName.js';
 
 export const LARGE_BYTES = 104857600; // 100 MiB
 export const OLD_SECONDS = 2592000; // 30 days of 86,400 s
@@ -150,8 +151,8 @@ export default function DownloadsView() {
               onChange={() => setSelection((s) => toggleKey(s, entry.path))}
             />
           </td>
-          <td className="cv-cut dl-name" title={asText(entry.name)}>
-            {asText(entry.name)}
+          <td className="cv-cut dl-name" title={shownName(entry.name)}>
+            {shownName(entry.name)}
           </td>
           <td className="cv-cut">{asText(entry.category)}</td>
           <td className="font-mono">{formatBytes(entry.size)}</td>

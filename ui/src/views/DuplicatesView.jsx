@@ -16,6 +16,7 @@ import { useVirtualRows } from '../lib/virtualRows.js';
 import { PRESETS, groupFiles, groupsLosingEveryCopy, preselect, selectedBytes } from './DuplicatesView.select.js';
 import './LargeFilesView.css';
 import './DuplicatesView.css';
+import { shownName } from '../lib/shownName.js';
 
 const TARGET = '/home';
 const KiB = 1024;
@@ -164,12 +165,12 @@ export default function DuplicatesView() {
                         checked={picked}
                         onChange={() => toggle(path)}
                       />
-                      <span className="dup-file-name" title={asText(file.name)}>
-                        {asText(file.name)}
+                      <span className="dup-file-name" title={shownName(file.name)}>
+                        {shownName(file.name)}
                       </span>
                       {fileIndex === 0 && <span className="badge badge-safe dup-original">Original / First</span>}
-                      <span className="dup-file-path font-mono" title={path}>
-                        {path}
+                      <span className="dup-file-path font-mono" title={shownName(path)}>
+                        {shownName(path)}
                       </span>
                       <span className="dup-file-date">{formatDate(file.modified)}</span>
                       <RevealButton path={file.path} />

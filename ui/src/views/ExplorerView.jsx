@@ -9,6 +9,7 @@ import { asList, asRecord, asText } from '../lib/shape.js';
 import { useLatestLoad } from '../lib/useLatestRequest.js';
 import { errorText } from '../lib/errorText.js';
 import { askBeforeTrashMove } from '../lib/preferences.js';
+import { shownName } from '../lib/shownName.js';
 import { useHandOver, useVirtualRows } from '../lib/virtualRows.js';
 import { breadcrumbs, nextSort, visibleEntries, visibleEntriesInSteps } from './ExplorerView.sort.js';
 import './ExplorerView.css';
@@ -82,14 +83,14 @@ const ExplorerRow = memo(function ExplorerRow({ item, index, measure, onOpen, on
     [row, measure],
   );
   const isDir = item.is_dir === true;
-  const name = asText(item.name);
+  const name = shownName(item.name);
   return (
     <tr data-index={index} ref={ref}>
       <td className="fx-name-cell">
         <button
           type="button"
           className={`fx-name ${isDir ? 'fx-name-dir' : ''}`}
-          title={asText(item.path)}
+          title={shownName(item.path)}
           onClick={() => onOpen(item)}
         >
           <RowIcon
@@ -166,7 +167,11 @@ const ExplorerRows = memo(function ExplorerRows({ entries, loading, onOpen, onRe
 });
 
 export default function ExplorerView() {
+  // The location box shows the listed path as the page shows names; while
+  // the user has not changed it, the listed path itself is what is asked for.
   const [pathInput, setPathInput] = useState(START_PATH);
+  const listedPath = useRef(START_PATH);
+  const locationAsked = () => (pathInput === shownName(listedPath.current) ? listedPath.current : pathInput);
   const [listing, setListing] = useState(null);
   const [loading, setLoading] = useState(false);
   const [filter, setFilter] = useState('');
@@ -182,7 +187,10 @@ export default function ExplorerView() {
         (answer) => {
           const record = asRecord(answer);
           setListing(record);
-          if (record && typeof record.current_path === 'string') setPathInput(record.current_path);
+          if (record && typeof record.current_path === 'string') {
+            listedPath.current = record.current_path;
+            setPathInput(shownName(record.current_path));
+          }
         },
         'Error reading directory: ',
       );
@@ -238,7 +246,7 @@ export default function ExplorerView() {
       .then(() => {
         showToast('Item moved to Trash', 'success');
         setPending(null);
-        load(pathInput);
+        load(locationAsked());
       })
       .catch((error) => {
         showToast(`Operation failed: ${errorText(error)}`, 'danger');
@@ -279,7 +287,7 @@ export default function ExplorerView() {
           value={pathInput}
           onChange={(e) => setPathInput(e.target.value)}
           onKeyDown={(e) => {
-            if (e.key === 'Enter') load(pathInput);
+            if (e.key === 'Enter') load(locationAsked());
           }}
         />
         <div className="fx-filter">
@@ -297,7 +305,7 @@ export default function ExplorerView() {
           title="Refresh"
           aria-label="Refresh"
           disabled={loading}
-          onClick={() => load(pathInput)}
+          onClick={() => load(locationAsked())}
         >
           <Icon name="refresh" size={16} />
         </button>
@@ -316,7 +324,7 @@ export default function ExplorerView() {
                   disabled={last || loading}
                   onClick={() => load(crumb.path)}
                 >
-                  {crumb.label}
+                  {shownName(crumb.label)}
                 </button>
               </span>
             );

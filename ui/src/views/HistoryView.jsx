@@ -4,6 +4,7 @@ import { formatBytes, formatDate } from '../lib/format.js';
 import { HISTORY_KEY, setAppState, showToast, useAppStore } from '../lib/store.js';
 import { asList, asNumber, asText } from '../lib/shape.js';
 import './HistoryView.css';
+import { shownName } from '../lib/shownName.js';
 
 function forgetStoredHistory() {
   try {
@@ -72,7 +73,7 @@ export default function HistoryView() {
                       <b>{capitalized(type)}</b>
                     </span>
                   </td>
-                  <td>{asText(record?.summary)}</td>
+                  <td>{shownName(record?.summary)}</td>
                   <td className="font-mono">
                     {bytes > 0 ? (
                       <span className="hv-reclaimed">{`+${formatBytes(bytes)}`}</span>

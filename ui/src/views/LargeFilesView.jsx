@@ -15,6 +15,7 @@ import { allSelected as everySelected, toggleKey } from '../lib/selection.js';
 import { useTrashCleanup } from '../lib/trashCleanup.js';
 import { useVirtualRows } from '../lib/virtualRows.js';
 import './LargeFilesView.css';
+import { shownName } from '../lib/shownName.js';
 
 const TARGET = '/home';
 const MiB = 1048576;
@@ -114,11 +115,11 @@ export default function LargeFilesView() {
               />
             </td>
             <td className="ff-file">
-              <div className="ff-file-name" title={asText(item.name)}>
-                {asText(item.name)}
+              <div className="ff-file-name" title={shownName(item.name)}>
+                {shownName(item.name)}
               </div>
-              <div className="ff-file-path font-mono" title={path}>
-                {path}
+              <div className="ff-file-path font-mono" title={shownName(path)}>
+                {shownName(path)}
               </div>
             </td>
             <td>{asText(item.category)}</td>

@@ -7,6 +7,7 @@ import { formatBytes } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import { useLatestLoad } from '../lib/useLatestRequest.js';
 import './LargeFilesView.css';
+import { shownName } from '../lib/shownName.js';
 
 const START_PATH = '/home';
 const LIMIT = 50;
@@ -52,11 +53,11 @@ export default function LargeFoldersView() {
             <button type="button" className="ff-folder" onClick={() => load(path)}>
               <RowIcon name="folder" size={18} color="var(--accent)" />
               <span className="ff-folder-text">
-                <span className="ff-file-name" title={asText(item.name)}>
-                  {asText(item.name)}
+                <span className="ff-file-name" title={shownName(item.name)}>
+                  {shownName(item.name)}
                 </span>
-                <span className="ff-file-path font-mono" title={path}>
-                  {path}
+                <span className="ff-file-path font-mono" title={shownName(path)}>
+                  {shownName(path)}
                 </span>
               </span>
             </button>
@@ -79,7 +80,7 @@ export default function LargeFoldersView() {
     <div className="ff-view">
       <div className="card ff-toolbar">
         <span className="ff-label">Location:</span>
-        <span className="ff-location">{location}</span>
+        <span className="ff-location">{shownName(location)}</span>
         <button
           type="button"
           className="btn btn-secondary btn-sm ff-push"
@@ -96,7 +97,7 @@ export default function LargeFoldersView() {
           <EmptyState
             icon="folder"
             title="No Folders Found"
-            description={`No subdirectories found in ${location}.`}
+            description={`No subdirectories found in ${shownName(location)}.`}
           />
         ) : (
           <table className="data-table ff-table">

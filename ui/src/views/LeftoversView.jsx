@@ -19,6 +19,7 @@ import {
   toggleKey,
 } from './cleanupShared.jsx';
 import { useLatestLoad } from '../lib/useLatestRequest.js';
+import { shownName } from '../lib/shownName.js';
 
 export function candidateItems(candidate) {
   return asList(candidate?.items).map(asRecord).filter(Boolean);
@@ -59,7 +60,7 @@ function CandidateCard({ candidate, selection, onToggleGroup, onToggleItem }) {
         />
         <div className="cv-group-main">
           <div className="cv-group-title-line">
-            <span className="cv-group-title">{name}</span>
+            <span className="cv-group-title">{shownName(name)}</span>
             {candidate.is_app_installed === true ? (
               <StatusBadge variant="neutral">App Installed</StatusBadge>
             ) : (
@@ -79,8 +80,8 @@ function CandidateCard({ candidate, selection, onToggleGroup, onToggleItem }) {
             <label key={item.path} className={`cv-row${chosen ? ' selected' : ''}`}>
               <input type="checkbox" checked={chosen} onChange={() => onToggleItem(item.path)} />
               <span className="cv-row-label">{`${asText(item.category)}:`}</span>
-              <span className="cv-path" title={asText(item.path)}>
-                {asText(item.path)}
+              <span className="cv-path" title={shownName(item.path)}>
+                {shownName(item.path)}
               </span>
               <span className="cv-size">{asText(item.size_readable)}</span>
             </label>

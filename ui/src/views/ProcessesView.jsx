@@ -10,6 +10,7 @@ import { formatUptime } from '../lib/format.js';
 import { showToast } from '../lib/store.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import './ProcessesView.css';
+import { shownName } from '../lib/shownName.js';
 
 export const POLL_MS = 2000;
 export const MAX_ROWS = 100;
@@ -123,8 +124,8 @@ function ProcessRow({ process, index, measure, active, onInspect, onEnd }) {
       ref={measure}
       onClick={() => onInspect(process)}
     >
-      <td className="pv-name" title={asText(process.exe_path) || asText(process.name)}>
-        {asText(process.name)}
+      <td className="pv-name" title={shownName(process.exe_path) || shownName(process.name)}>
+        {shownName(process.name)}
       </td>
       <td className="pv-pid font-mono">{process.pid}</td>
       <td className={cpu > HIGHLIGHT_CPU ? 'pv-cpu pv-cpu-high font-mono' : 'pv-cpu font-mono'}>{`${cpu.toFixed(1)}%`}</td>
@@ -154,12 +155,12 @@ function ProcessRow({ process, index, measure, active, onInspect, onEnd }) {
 }
 
 function Inspector({ process, onForceKill }) {
-  const cmdline = asList(process.cmdline).map((a) => asText(a));
+  const cmdline = asList(process.cmdline).map((a) => shownName(a));
   return (
     <div className="card pv-inspector">
       <div className="pv-inspector-head">
         <div>
-          <div className="pv-inspector-title">{`Process Inspector: ${asText(process.name)}`}</div>
+          <div className="pv-inspector-title">{`Process Inspector: ${shownName(process.name)}`}</div>
           <div className="pv-inspector-sub">{`PID: ${process.pid} • Status: ${asText(process.status)}`}</div>
         </div>
         <button type="button" className="btn btn-danger btn-sm" onClick={onForceKill}>
@@ -169,7 +170,7 @@ function Inspector({ process, onForceKill }) {
       <div className="pv-inspector-facts">
         <div>
           <span className="pv-fact-label">Executable: </span>
-          <span className="font-mono pv-break">{asText(process.exe_path) || '—'}</span>
+          <span className="font-mono pv-break">{shownName(process.exe_path) || '—'}</span>
         </div>
         <div>
           <span className="pv-fact-label">Memory RSS: </span>
@@ -296,7 +297,7 @@ export default function ProcessesView() {
         title={pending?.force ? 'Force Kill Process (SIGKILL)' : 'End Process Task'}
         message={
           target
-            ? `Are you sure you want to terminate '${asText(target.name)}' (PID ${target.pid})? Unsaved data inside this process may be lost.`
+            ? `Are you sure you want to terminate '${shownName(target.name)}' (PID ${target.pid})? Unsaved data inside this process may be lost.`
             : ''
         }
         danger

@@ -6,6 +6,7 @@ import { showToast } from '../lib/store.js';
 import { asList, asRecord, asText } from '../lib/shape.js';
 import { useCommandReport } from '../lib/useCommandReport.js';
 import './SystemInfoView.css';
+import { shownName } from '../lib/shownName.js';
 
 export const READ_ONLY_TIP = 'System-level item is read-only';
 
@@ -82,10 +83,10 @@ export default function StartupView() {
                 entries.map((entry, i) => (
                   <tr key={`${asText(entry.file_path)}-${i}`}>
                     <td>
-                      <div className="sys-strong">{asText(entry.name)}</div>
+                      <div className="sys-strong">{shownName(entry.name)}</div>
                       {asText(entry.comment) && <div className="sys-muted">{asText(entry.comment)}</div>}
                     </td>
-                    <td className="font-mono sys-cut" title={asText(entry.exec)}>{asText(entry.exec)}</td>
+                    <td className="font-mono sys-cut" title={shownName(entry.exec)}>{shownName(entry.exec)}</td>
                     <td>{asText(entry.source_type)}</td>
                     <td>
                       {entry.is_enabled === true ? (

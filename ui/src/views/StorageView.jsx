@@ -13,6 +13,7 @@ import { errorText } from '../lib/errorText.js';
 import { setAppState, showToast, useAppStore } from '../lib/store.js';
 import { asRecord } from '../lib/shape.js';
 import { savedExclusions, savedScanDepth } from '../lib/preferences.js';
+import { shownName } from '../lib/shownName.js';
 import './StorageView.css';
 
 export { default as ScanProgressPanel } from './StorageView.progress.jsx';
@@ -162,7 +163,7 @@ export default function StorageView({ onScanComplete }) {
       {error && (
         <div className="sv-banner" role="alert">
           <Icon name="alert" size={16} />
-          <span>{error}</span>
+          <span>{shownName(error)}</span>
         </div>
       )}
 

@@ -1,5 +1,6 @@
 import { formatBytes } from '../lib/format.js';
 import { asNumber, asRecord, asText } from '../lib/shape.js';
+import { shownName } from '../lib/shownName.js';
 
 function StatCard({ label, value }) {
   return (
@@ -23,8 +24,8 @@ export default function ScanProgressPanel({ progress, isPaused = false, onPause,
     <div className="sv-progress">
       <div className={`sv-spinner${isPaused ? ' sv-spinner-paused' : ''}`} data-testid="scan-spinner" />
       <div className="sv-progress-heading">{heading}</div>
-      <div className="sv-progress-path font-mono" title={path || undefined}>
-        {path || 'Analyzing directories...'}
+      <div className="sv-progress-path font-mono" title={shownName(path) || undefined}>
+        {shownName(path) || 'Analyzing directories...'}
       </div>
       <div className="sv-progress-stats">
         <StatCard label="Files Scanned" value={asNumber(record.files_scanned).toLocaleString()} />

@@ -2,6 +2,7 @@ import RevealButton from '../widgets/RevealButton.jsx';
 import ProgressBar from '../widgets/ProgressBar.jsx';
 import { formatBytes } from '../lib/format.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
+import { shownName } from '../lib/shownName.js';
 
 const TOP_ROWS = 10;
 
@@ -31,9 +32,9 @@ function TopFiles({ files }) {
         </thead>
         <tbody>
           {files.slice(0, TOP_ROWS).map((file, i) => (
-            <tr key={`${asText(file.path)}-${i}`} title={asText(file.path)}>
+            <tr key={`${asText(file.path)}-${i}`} title={shownName(file.path)}>
               <td className="sv-name-cell">
-                <div className="sv-name">{asText(file.name)}</div>
+                <div className="sv-name">{shownName(file.name)}</div>
                 <div className="sv-sub font-mono">{asText(file.category)}</div>
               </td>
               <td className="font-mono sv-size">{asText(file.readable_size)}</td>
@@ -67,8 +68,8 @@ function TopFolders({ folders }) {
         <tbody>
           {folders.slice(0, TOP_ROWS).map((folder, i) => (
             <tr key={`${asText(folder.path)}-${i}`}>
-              <td className="sv-name-cell" title={asText(folder.path)}>
-                <div className="sv-name">{asText(folder.name)}</div>
+              <td className="sv-name-cell" title={shownName(folder.path)}>
+                <div className="sv-name">{shownName(folder.name)}</div>
               </td>
               <td className="font-mono">{asNumber(folder.file_count).toLocaleString()}</td>
               <td className="font-mono sv-size">{asText(folder.readable_size)}</td>

@@ -12,6 +12,7 @@ import { useLatestLoad } from '../lib/useLatestRequest.js';
 import { errorText } from '../lib/errorText.js';
 import { ListHead } from './cleanupShared.jsx';
 import './TrashView.css';
+import { shownName } from '../lib/shownName.js';
 
 const UNKNOWN_PREFIX = 'Unknown (trashed ';
 
@@ -108,13 +109,13 @@ export default function TrashView() {
           <td>
             <div className="trash-name">
               <RowIcon name={item.is_dir === true ? 'folder' : 'file'} size={14} />
-              <span className="cv-cut" title={asText(item.name)}>
-                {asText(item.name)}
+              <span className="cv-cut" title={shownName(item.name)}>
+                {shownName(item.name)}
               </span>
             </div>
           </td>
-          <td className="cv-cut font-mono trash-origin" title={original}>
-            {original}
+          <td className="cv-cut font-mono trash-origin" title={shownName(original)}>
+            {shownName(original)}
           </td>
           <td className="font-mono">{asText(item.size_readable)}</td>
           <td className="font-mono trash-date">{formatDeletionDate(item.deletion_date)}</td>

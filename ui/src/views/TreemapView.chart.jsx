@@ -11,6 +11,7 @@ import {
   showsName,
   showsValue,
 } from './TreemapView.layout.js';
+import { shownName } from '../lib/shownName.js';
 
 function fillOpacity(hovered, selected) {
   if (hovered) return 0.95;
@@ -50,7 +51,7 @@ function Cell({ cell, index, hovered, selected, onHover, onLeave, onSelect, onOp
       />
       {showsName(cell) && (
         <text x={cell.x + 8} y={cell.y + 18} fill="#ffffff" fontSize={12} fontWeight={600} pointerEvents="none">
-          {cellLabel(asText(cell.name), cell.width)}
+          {cellLabel(shownName(cell.name), cell.width)}
         </text>
       )}
       {showsValue(cell) && (
@@ -117,7 +118,7 @@ export default function TreemapChart({ rootNode, onDrillDown, height = 480 }) {
         </svg>
         {hoveredCell && (
           <div className="tm-tooltip" role="tooltip">
-            <div className="tm-tooltip-name">{asText(hoveredCell.name)}</div>
+            <div className="tm-tooltip-name">{shownName(hoveredCell.name)}</div>
             <div className="tm-tooltip-value font-mono">{formatBytes(hoveredCell.value)}</div>
             <div className="tm-tooltip-category">{asText(hoveredCell.category)}</div>
             {hoveredCell.is_dir === true && <div className="tm-tooltip-hint">Double click to open</div>}
@@ -127,9 +128,9 @@ export default function TreemapChart({ rootNode, onDrillDown, height = 480 }) {
       {selectedCell && (
         <div className="tm-selected" data-testid="treemap-selection">
           <Icon name={selectedCell.is_dir === true ? 'folder' : 'file'} size={16} color="var(--accent)" />
-          <span className="tm-selected-name">{asText(selectedCell.name)}</span>
-          <span className="tm-selected-path font-mono" title={asText(selectedCell.path)}>
-            {asText(selectedCell.path)}
+          <span className="tm-selected-name">{shownName(selectedCell.name)}</span>
+          <span className="tm-selected-path font-mono" title={shownName(selectedCell.path)}>
+            {shownName(selectedCell.path)}
           </span>
           <span className="tm-selected-size font-mono">{formatBytes(selectedCell.value)}</span>
           {selectedCell.is_dir === true && (

@@ -8,6 +8,7 @@ import { useLatestRequest } from '../lib/useLatestRequest.js';
 import { showToast } from '../lib/store.js';
 import { asRecord } from '../lib/shape.js';
 import './TreemapView.css';
+import { shownName } from '../lib/shownName.js';
 
 export { default as TreemapChart } from './TreemapView.chart.jsx';
 export { layoutTreemap, treemapPalette } from './TreemapView.layout.js';
@@ -120,7 +121,7 @@ export default function TreemapView() {
                 className={`tm-crumb${i === crumbs.length - 1 ? ' tm-crumb-last' : ''}`}
                 onClick={() => navigateTo(crumb.path)}
               >
-                {crumb.label}
+                {shownName(crumb.label)}
               </button>
             </span>
           ))}

@@ -2,16 +2,17 @@ import { useRef } from 'react';
 import Icon from './Icon.jsx';
 import { useFocusTrap } from './useFocusTrap.js';
 import { asList } from '../lib/shape.js';
+import { shownName } from '../lib/shownName.js';
 
 // One line of the item list: a text as is, a record as its name (or path) and
-// its size text in parentheses.
+// its size text in parentheses; names as the page shows them.
 export function confirmItemLine(item) {
   if (item !== null && typeof item === 'object') {
-    const name = item.name || item.path || '';
+    const name = shownName(item.name) || shownName(item.path);
     const size = item.readable_size || item.size_readable || '';
     return { text: `${name} (${size})`, title: name };
   }
-  const text = item === null || item === undefined ? '' : String(item);
+  const text = item === null || item === undefined ? '' : shownName(String(item));
   return { text, title: text };
 }
 

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import Icon from './Icon.jsx';
 import { useFocusTrap } from './useFocusTrap.js';
+import { shownName } from '../lib/shownName.js';
 import { buildJsonReport, buildMarkdownReport, reportFileName } from '../lib/report.js';
 
 // Hands a generated text to the browser as a file download.
@@ -86,7 +87,8 @@ export default function ExportReportDialog({ isOpen, onClose, storageOverview, s
               JSON (.json)
             </button>
           </div>
-          <textarea className="export-text font-mono" readOnly value={report} aria-label="Report" />
+          {/* The report quotes names from the last scan: shown with their marks, copied and saved exact. */}
+          <textarea className="export-text font-mono" readOnly value={shownName(report)} aria-label="Report" />
         </div>
         <div className="modal-foot export-foot">
           <span className="export-note">Local export only • No data leaves your computer</span>
