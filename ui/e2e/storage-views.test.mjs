@@ -315,3 +315,41 @@ test('saved settings are where the storage analyzer starts', async (t) => {
   ]);
   assert.deepEqual(errors, []);
 });
+
+// A scan of a small home on a large disk: the overview's bar stays filled to the disk's usage, the
+// scanned categories as slivers and Other for the rest of the used space.
+for (const theme of ['dark', 'light']) {
+  test(`the overview after a small scan keeps its bar filled (${theme})`, async (t) => {
+    const opened = await rig.open({ fixtures: FIXTURES, storage: { quorlin_theme: theme } });
+    t.after(() => opened.context.close());
+    const { page, errors } = opened;
+    await page.waitForFunction(() => window.__fakeHost.listenerCount('scan-progress') === 1);
+    await holdCommands(page, ['start_storage_scan']);
+    await sidebar(page, 'Storage Analyzer').click();
+    await page.getByRole('button', { name: 'Start Scan' }).click();
+    await waitHeld(page, 'start_storage_scan');
+    const MiB = 1024 ** 2;
+    await page.evaluate((r) => window.__answerHeld('start_storage_scan', r), {
+      ...SCAN_RESULT,
+      total_bytes: 434 * MiB,
+      categories: [
+        { name: 'Pictures', bytes: 250 * MiB, formatted: '250 MB', file_count: 40, percentage: 57.6, color: '#06b6d4' },
+        { name: 'Documents', bytes: 120 * MiB, formatted: '120 MB', file_count: 300, percentage: 27.6, color: '#3584e4' },
+        { name: 'Other', bytes: 64 * MiB, formatted: '64 MB', file_count: 900, percentage: 14.7, color: '#888888' },
+      ],
+    });
+    await page.getByText('Total Analyzed').waitFor();
+    await sidebar(page, 'Overview').click();
+    await page.getByText('Root Storage').first().waitFor();
+    const bar = await page.$$eval('.ov-storage .progress-segment', (segments) => {
+      const track = segments[0].parentElement.getBoundingClientRect().width;
+      return segments.map((s) => s.getBoundingClientRect().width / track);
+    });
+    // 301 GiB used of 512 GiB.
+    assert.ok(Math.abs(bar.reduce((a, b) => a + b, 0) - 301 / 512) < 0.01, JSON.stringify(bar));
+    const legend = await page.$$eval('.ov-legend-row', (rows) => rows.map((r) => r.textContent));
+    assert.deepEqual(legend, ['Pictures250 MB', 'Documents120 MB', 'Other300.6 GB']);
+    await page.screenshot({ path: shot(`overview-after-scan-${theme}.png`) });
+    assert.deepEqual(errors, []);
+  });
+}
