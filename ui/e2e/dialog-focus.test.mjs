@@ -8,24 +8,15 @@ import { OUT_DIR, headerTitle, useBrowser } from './support/harness.mjs';
 const rig = useBrowser();
 const MiB = 1024 * 1024;
 
+// Only the trash answers: the shell's own requests are refused, which the page takes in its stride.
+const trashed = (name, mib) => ({
+  id: name, name, original_path: `/home/tester/${name}`, trash_path: `/t/files/${name}`,
+  size_bytes: mib * MiB, size_readable: `${mib} MB`, deletion_date: '2025-02-03T04:05:06', is_dir: false,
+});
 const FIXTURES = {
   answers: {
-    get_storage_overview: {
-      total_space: 512 * 1024 ** 3, used_space: 128 * 1024 ** 3, free_space: 384 * 1024 ** 3, usage_percentage: 25.0,
-      root_drive: null, drives: [], categories: [], total_files_scanned: 0, total_folders_scanned: 0, scan_time_ms: 0,
-    },
-    get_system_info: { os_name: 'Debian GNU/Linux' },
-    get_hardware_info: { cpu: {} },
-    get_trash_items: {
-      total_bytes: 3 * MiB, total_readable: '3 MB', file_count: 2,
-      items: [
-        { id: 'holiday', name: 'holiday', original_path: '/home/tester/holiday', trash_path: '/t/files/holiday',
-          size_bytes: 2 * MiB, size_readable: '2 MB', deletion_date: '2024-05-01T12:30:45', is_dir: true },
-        { id: 'todo.txt', name: 'todo.txt', original_path: '/home/tester/todo.txt', trash_path: '/t/files/todo.txt',
-          size_bytes: MiB, size_readable: '1 MB', deletion_date: '2024-12-31T23:59:59', is_dir: false },
-      ],
-    },
-    empty_trash: 3 * MiB,
+    get_trash_items: { total_bytes: 5 * MiB, total_readable: '5 MB', file_count: 2, items: [trashed('draft.odt', 4), trashed('todo.txt', 1)] },
+    empty_trash: 5 * MiB,
   },
 };
 

@@ -1,6 +1,6 @@
 import { useRef } from 'react';
 import Icon from './Icon.jsx';
-import { useFocusTrap } from './useFocusTrap.js';
+import Modal from './Modal.jsx';
 import { asList } from '../lib/shape.js';
 import { shownName } from '../lib/shownName.js';
 
@@ -28,64 +28,57 @@ export default function ConfirmDialog({
   onConfirm,
   onCancel,
 }) {
-  const card = useRef(null);
-  const cancel = useRef(null);
   // Cancel takes the focus first: Enter right after opening keeps the files.
-  useFocusTrap(Boolean(isOpen), card, cancel);
+  const cancel = useRef(null);
   if (!isOpen) return null;
   const list = asList(items);
   return (
-    <div className="modal-backdrop" onClick={() => onCancel?.()}>
-      <div
-        ref={card}
-        className="modal-card confirm-dialog"
-        tabIndex={-1}
-        role="dialog"
-        aria-modal="true"
-        aria-label={title || 'Confirm Action'}
-        onClick={(e) => e.stopPropagation()}
-      >
-        <div className="modal-head">
-          <div className={`modal-badge ${danger ? 'modal-badge-danger' : 'modal-badge-accent'}`}>
-            <Icon name={danger ? 'alert' : 'info'} size={16} />
-          </div>
-          <div className="modal-title">{title || 'Confirm Action'}</div>
-          <button type="button" className="btn-icon" aria-label="Close" onClick={() => onCancel?.()}>
-            <Icon name="close" size={16} />
-          </button>
+    <Modal
+      className="modal-card confirm-dialog"
+      label={title || 'Confirm Action'}
+      onDismiss={onCancel}
+      initialFocus={cancel}
+    >
+      <div className="modal-head">
+        <div className={`modal-badge ${danger ? 'modal-badge-danger' : 'modal-badge-accent'}`}>
+          <Icon name={danger ? 'alert' : 'info'} size={16} />
         </div>
-        <div className="modal-body confirm-body">
-          <div className="confirm-message">{message}</div>
-          {isPermanent && (
-            <div className="danger-banner">
-              <Icon name="alert" size={14} />
-              <span>
-                <strong>Warning:</strong> This operation will permanently delete items without using Trash.
-              </span>
-            </div>
-          )}
-          {list.length > 0 && (
-            <div className="confirm-items font-mono">
-              {list.map((item, i) => {
-                const line = confirmItemLine(item);
-                return (
-                  <div key={i} className="confirm-item" title={line.title}>
-                    {line.text}
-                  </div>
-                );
-              })}
-            </div>
-          )}
-        </div>
-        <div className="modal-foot">
-          <button ref={cancel} type="button" className="btn btn-secondary" onClick={() => onCancel?.()}>
-            {cancelText}
-          </button>
-          <button type="button" className={`btn ${danger ? 'btn-danger' : 'btn-primary'}`} onClick={() => onConfirm?.()}>
-            {confirmText}
-          </button>
-        </div>
+        <div className="modal-title">{title || 'Confirm Action'}</div>
+        <button type="button" className="btn-icon" aria-label="Close" onClick={() => onCancel?.()}>
+          <Icon name="close" size={16} />
+        </button>
       </div>
-    </div>
+      <div className="modal-body confirm-body">
+        <div className="confirm-message">{message}</div>
+        {isPermanent && (
+          <div className="danger-banner">
+            <Icon name="alert" size={14} />
+            <span>
+              <strong>Warning:</strong> This operation will permanently delete items without using Trash.
+            </span>
+          </div>
+        )}
+        {list.length > 0 && (
+          <div className="confirm-items font-mono">
+            {list.map((item, i) => {
+              const line = confirmItemLine(item);
+              return (
+                <div key={i} className="confirm-item" title={line.title}>
+                  {line.text}
+                </div>
+              );
+            })}
+          </div>
+        )}
+      </div>
+      <div className="modal-foot">
+        <button ref={cancel} type="button" className="btn btn-secondary" onClick={() => onCancel?.()}>
+          {cancelText}
+        </button>
+        <button type="button" className={`btn ${danger ? 'btn-danger' : 'btn-primary'}`} onClick={() => onConfirm?.()}>
+          {confirmText}
+        </button>
+      </div>
+    </Modal>
   );
 }

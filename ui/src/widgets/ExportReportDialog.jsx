@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import Icon from './Icon.jsx';
-import { useFocusTrap } from './useFocusTrap.js';
+import Modal from './Modal.jsx';
 import { shownName } from '../lib/shownName.js';
 import { buildJsonReport, buildMarkdownReport, reportFileName } from '../lib/report.js';
 
@@ -33,9 +33,7 @@ export default function ExportReportDialog({ isOpen, onClose, storageOverview, s
   const [format, setFormat] = useState('markdown');
   const [copied, setCopied] = useState(false);
   const timer = useRef(null);
-  const card = useRef(null);
   useEffect(() => () => clearTimeout(timer.current), []);
-  useFocusTrap(Boolean(isOpen), card);
 
   if (!isOpen) return null;
 
@@ -50,60 +48,50 @@ export default function ExportReportDialog({ isOpen, onClose, storageOverview, s
   };
 
   return (
-    <div className="modal-backdrop" onClick={() => onClose?.()}>
-      <div
-        ref={card}
-        className="modal-card export-dialog"
-        tabIndex={-1}
-        role="dialog"
-        aria-modal="true"
-        aria-label="Export Diagnostic Report"
-        onClick={(e) => e.stopPropagation()}
-      >
-        <div className="modal-head">
-          <div className="modal-badge modal-badge-accent">
-            <Icon name="export" size={16} />
-          </div>
-          <div className="modal-title">Export Diagnostic Report</div>
-          <button type="button" className="btn-icon" aria-label="Close" onClick={() => onClose?.()}>
-            <Icon name="close" size={16} />
+    <Modal className="modal-card export-dialog" label="Export Diagnostic Report" onDismiss={onClose}>
+      <div className="modal-head">
+        <div className="modal-badge modal-badge-accent">
+          <Icon name="export" size={16} />
+        </div>
+        <div className="modal-title">Export Diagnostic Report</div>
+        <button type="button" className="btn-icon" aria-label="Close" onClick={() => onClose?.()}>
+          <Icon name="close" size={16} />
+        </button>
+      </div>
+      <div className="modal-body">
+        <div className="export-formats">
+          <span>Format:</span>
+          <button
+            type="button"
+            className={`btn btn-sm ${format === 'markdown' ? 'btn-primary' : 'btn-secondary'}`}
+            onClick={() => setFormat('markdown')}
+          >
+            Markdown (.md)
+          </button>
+          <button
+            type="button"
+            className={`btn btn-sm ${format === 'json' ? 'btn-primary' : 'btn-secondary'}`}
+            onClick={() => setFormat('json')}
+          >
+            JSON (.json)
           </button>
         </div>
-        <div className="modal-body">
-          <div className="export-formats">
-            <span>Format:</span>
-            <button
-              type="button"
-              className={`btn btn-sm ${format === 'markdown' ? 'btn-primary' : 'btn-secondary'}`}
-              onClick={() => setFormat('markdown')}
-            >
-              Markdown (.md)
-            </button>
-            <button
-              type="button"
-              className={`btn btn-sm ${format === 'json' ? 'btn-primary' : 'btn-secondary'}`}
-              onClick={() => setFormat('json')}
-            >
-              JSON (.json)
-            </button>
-          </div>
-          {/* The report quotes names from the last scan: shown with their marks, copied and saved exact. */}
-          <textarea className="export-text font-mono" readOnly value={shownName(report)} aria-label="Report" />
-        </div>
-        <div className="modal-foot export-foot">
-          <span className="export-note">Local export only • No data leaves your computer</span>
-          <div className="export-actions">
-            <button type="button" className="btn btn-secondary" onClick={onCopy}>
-              <Icon name={copied ? 'check' : 'copy'} size={14} />
-              {copied ? 'Copied' : 'Copy'}
-            </button>
-            <button type="button" className="btn btn-primary" onClick={() => saveTextFile(reportFileName(format), report)}>
-              <Icon name="download" size={14} />
-              Save File
-            </button>
-          </div>
+        {/* The report quotes names from the last scan: shown with their marks, copied and saved exact. */}
+        <textarea className="export-text font-mono" readOnly value={shownName(report)} aria-label="Report" />
+      </div>
+      <div className="modal-foot export-foot">
+        <span className="export-note">Local export only • No data leaves your computer</span>
+        <div className="export-actions">
+          <button type="button" className="btn btn-secondary" onClick={onCopy}>
+            <Icon name={copied ? 'check' : 'copy'} size={14} />
+            {copied ? 'Copied' : 'Copy'}
+          </button>
+          <button type="button" className="btn btn-primary" onClick={() => saveTextFile(reportFileName(format), report)}>
+            <Icon name="download" size={14} />
+            Save File
+          </button>
         </div>
       </div>
-    </div>
+    </Modal>
   );
 }

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import Icon from './Icon.jsx';
-import { useFocusTrap } from './useFocusTrap.js';
+import Modal from './Modal.jsx';
 import { filterEntries } from './quickSearchEntries.js';
 import { setAppState } from '../lib/store.js';
 
@@ -8,8 +8,6 @@ export default function QuickSearch({ isOpen, onClose, onNavigate }) {
   const [query, setQuery] = useState('');
   const [selected, setSelected] = useState(0);
   const inputRef = useRef(null);
-  const card = useRef(null);
-  useFocusTrap(Boolean(isOpen), card, inputRef);
 
   useEffect(() => {
     if (!isOpen) return undefined;
@@ -45,60 +43,56 @@ export default function QuickSearch({ isOpen, onClose, onNavigate }) {
   };
 
   return (
-    <div className="modal-backdrop quick-search-backdrop" onClick={() => onClose?.()}>
-      <div
-        ref={card}
-        className="quick-search"
-        tabIndex={-1}
-        role="dialog"
-        aria-modal="true"
-        aria-label="Quick Search"
-        onClick={(e) => e.stopPropagation()}
-      >
-        <div className="quick-search-head">
-          <Icon name="search" size={18} color="var(--text-muted)" />
-          <input
-            ref={inputRef}
-            className="quick-search-input"
-            placeholder="Search commands, tools, views, and settings..."
-            value={query}
-            onChange={(e) => {
-              setQuery(e.target.value);
-              setSelected(0);
-            }}
-            onKeyDown={onKeyDown}
-          />
-          <span className="keycap">ESC</span>
-        </div>
-        {results.length === 0 ? (
-          <div className="quick-search-empty">No matches found for {`"${query}"`}</div>
-        ) : (
-          <div className="quick-search-list" role="listbox">
-            {results.map((entry, i) => {
-              const active = i === selected;
-              return (
-                <div
-                  key={entry.id}
-                  role="option"
-                  aria-selected={active}
-                  className={`quick-search-row${active ? ' selected' : ''}`}
-                  onMouseEnter={() => setSelected(i)}
-                  onClick={() => open(entry)}
-                >
-                  <Icon name={entry.icon} size={16} color={active ? 'var(--accent)' : 'var(--text-muted)'} />
-                  <span className="quick-search-title">{entry.title}</span>
-                  <span className="quick-search-category">{entry.category}</span>
-                  {active && <span className="quick-search-hint">↵ Enter</span>}
-                </div>
-              );
-            })}
-          </div>
-        )}
-        <div className="quick-search-foot">
-          <span>Navigate with ↑ ↓ • Select with ↵</span>
-          <span>Velmora Quick Search</span>
-        </div>
+    <Modal
+      className="quick-search"
+      backdropClassName="quick-search-backdrop"
+      label="Quick Search"
+      onDismiss={onClose}
+      initialFocus={inputRef}
+    >
+      <div className="quick-search-head">
+        <Icon name="search" size={18} color="var(--text-muted)" />
+        <input
+          ref={inputRef}
+          className="quick-search-input"
+          placeholder="Search commands, tools, views, and settings..."
+          value={query}
+          onChange={(e) => {
+            setQuery(e.target.value);
+            setSelected(0);
+          }}
+          onKeyDown={onKeyDown}
+        />
+        <span className="keycap">ESC</span>
       </div>
-    </div>
+      {results.length === 0 ? (
+        <div className="quick-search-empty">No matches found for {`"${query}"`}</div>
+      ) : (
+        <div className="quick-search-list" role="listbox">
+          {results.map((entry, i) => {
+            const active = i === selected;
+            return (
+              <div
+                key={entry.id}
+                role="option"
+                aria-selected={active}
+                className={`quick-search-row${active ? ' selected' : ''}`}
+                onMouseEnter={() => setSelected(i)}
+                onClick={() => open(entry)}
+              >
+                <Icon name={entry.icon} size={16} color={active ? 'var(--accent)' : 'var(--text-muted)'} />
+                <span className="quick-search-title">{entry.title}</span>
+                <span className="quick-search-category">{entry.category}</span>
+                {active && <span className="quick-search-hint">↵ Enter</span>}
+              </div>
+            );
+          })}
+        </div>
+      )}
+      <div className="quick-search-foot">
+        <span>Navigate with ↑ ↓ • Select with ↵</span>
+        <span>Velmora Quick Search</span>
+      </div>
+    </Modal>
   );
 }
