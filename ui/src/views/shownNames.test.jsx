@@ -24,11 +24,7 @@ import TreemapView from './TreemapView.jsx';
 import ToastStack from '../shell/ToastStack.jsx';
 import ExportReportDialog from '../widgets/ExportReportDialog.jsx';
 
-vi.mock('../lib/bridge.js', () => ({
-  isInsideHost: true,
-  invokeCommand: vi.fn(),
-  listenToEvent: vi.fn(async () => () => {}),
-}));
+vi.mock('../lib/bridge.js', () => ({ invokeCommand: vi.fn() }));
 
 const bridge = createFakeBridge();
 const MiB = 1048576;

@@ -17,11 +17,7 @@ import LeftoversView from './LeftoversView.jsx';
 import ProcessesView from './ProcessesView.jsx';
 import TrashView from './TrashView.jsx';
 
-vi.mock('../lib/bridge.js', () => ({
-  isInsideHost: true,
-  invokeCommand: vi.fn(),
-  listenToEvent: vi.fn(async () => () => {}),
-}));
+vi.mock('../lib/bridge.js', () => ({ invokeCommand: vi.fn() }));
 
 const bridge = createFakeBridge();
 const MiB = 1048576;
