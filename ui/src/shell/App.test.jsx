@@ -273,6 +273,25 @@ describe('store confirmation', () => {
     expect(onConfirm).toHaveBeenCalledTimes(1);
     expect(getAppState().confirmModal).toBeNull();
   });
+
+  // The sidebar behind an open dialog never gets the focus, so Enter cannot
+  // switch the view under it; Escape closes the dialog and the focus goes back
+  // to the sidebar item the user was on.
+  it('keeps the focus away from the sidebar while it is open', async () => {
+    await mountApp();
+    const item = document.querySelector('.sidebar-item[data-view="trash"]');
+    act(() => item.focus());
+    act(() => setAppState({ confirmModal: { title: 'Empty it?', message: 'Sure', onConfirm: () => {} } }));
+    const dialog = screen.getByRole('dialog', { name: 'Empty it?' });
+    for (let i = 0; i < 8; i += 1) {
+      fireEvent.keyDown(document.activeElement, { key: 'Tab', shiftKey: i % 3 === 0 });
+      expect(dialog.contains(document.activeElement)).toBe(true);
+    }
+    fireEvent.keyDown(document.activeElement, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(item);
+    expect(getAppState().activeTab).toBe('overview');
+  });
 });
 
 describe('scan completed', () => {
