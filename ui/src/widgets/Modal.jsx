@@ -6,7 +6,7 @@ import { useFocusTrap } from './useFocusTrap.js';
 // it is on screen. Mounted only while the dialog is open.
 export default function Modal({ label, className, backdropClassName = '', onDismiss, initialFocus, children }) {
   const card = useRef(null);
-  useFocusTrap(true, card, initialFocus);
+  useFocusTrap(card, initialFocus);
   return (
     <div className={`modal-backdrop${backdropClassName ? ` ${backdropClassName}` : ''}`} onClick={() => onDismiss?.()}>
       <div

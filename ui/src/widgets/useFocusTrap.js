@@ -38,12 +38,13 @@ function focusInside(container, preferred) {
   target.focus({ preventScroll: true });
 }
 
-// `active`: the dialog is open and `dialogRef` points at its card.
-// `initialRef`: the control to focus first (the first control otherwise).
-export function useFocusTrap(active, dialogRef, initialRef) {
+// For a dialog that is mounted while it is open: `dialogRef` points at its
+// card, `initialRef` at the control to focus first (the first control
+// otherwise), read once, when the dialog opens.
+export function useFocusTrap(dialogRef, initialRef) {
   useEffect(() => {
     const dialog = dialogRef.current;
-    if (!active || !dialog) return undefined;
+    if (!dialog) return undefined;
     const opener = document.activeElement;
     const entry = { dialog };
     openDialogs.push(entry);
@@ -75,7 +76,5 @@ export function useFocusTrap(active, dialogRef, initialRef) {
         opener.focus({ preventScroll: true });
       }
     };
-    // The initial control is read once, when the dialog opens.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [active, dialogRef]);
+  }, [dialogRef]);
 }
