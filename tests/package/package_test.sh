@@ -175,7 +175,9 @@ check "/usr/bin/velmora is installed" test -x /usr/bin/velmora
 check_installed_files /usr "installed"
 wm_class="$(entry_value "/usr/share/applications/$app_id.desktop" StartupWMClass)"
 
-xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+# The session's runtime folder (the accessibility bus's socket) in the fixture, never the user's.
+mkdir -m 700 "$out/runtime"
+XDG_RUNTIME_DIR="$out/runtime" xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
   bash "$here/installed_window.sh" "$out" "$wm_class" >"$out/window.log" 2>&1
 window_status=$?
 if [ "$window_status" -eq 0 ]; then
