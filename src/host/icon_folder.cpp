@@ -1,7 +1,7 @@
 #include "host/icon_folder.hpp"
 
 #include <fcntl.h>
-#include <glib.h>
+#include <gio/gunixoutputstream.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,14 +30,10 @@ Result<UniqueFd> enter(int parent, const std::string& name, const std::string& s
 }
 
 bool write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  GOutputStream* stream = g_unix_output_stream_new(fd, FALSE);
+  const gboolean written = g_output_stream_write_all(stream, bytes.data(), bytes.size(), nullptr, nullptr, nullptr);
+  g_object_unref(stream);
+  return written;
 }
 
 // Written under a fresh name first, so a reader never sees half a file and whatever stood at
