@@ -21,11 +21,11 @@ BUILD_PACKAGES=(
 )
 # What the tests need on top: sanitizers and fuzzing (clang), a browser for the page tests, and a
 # virtual display with a session bus for the real-window tests, validators for the package's desktop
-# entry and metainfo.
+# entry and metainfo, and Debian's own checker for the package.
 TEST_PACKAGES=(
   clang libclang-rt-14-dev chromium
   xvfb xauth dbus dbus-x11 at-spi2-core xdotool x11-utils imagemagick libglib2.0-bin
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian
 )
 
 say() { printf '\n==> %s\n' "$*"; }

@@ -5,7 +5,7 @@
 
 namespace velmora {
 
-// Throws when the compiled-in icon cannot be decoded (a broken build).
+// Throws when the compiled-in icons cannot be decoded (a broken build).
 host::AppContext build_context();
 
 // The embedded interface, generated from the built dist/ at build time.

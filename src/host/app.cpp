@@ -35,6 +35,27 @@ class GtkMenuRef final : public Menu {
   GtkWidget* menu_;
 };
 
+gboolean quit_loop(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return G_SOURCE_REMOVE;
+}
+
+void flush_session_bus() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return;
+  g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  g_object_unref(bus);
+}
+
+// Assistive technologies name the application after its root accessible, which GTK names after the
+// program name: the identifier, kept for the window class. The root is the one object of its
+// class, so the class answers with the application's name instead.
+void name_accessible_application() {
+  AtkObject* root = atk_get_root();
+  if (!root) return;
+  ATK_OBJECT_GET_CLASS(root)->get_name = [](AtkObject*) -> const gchar* { return g_get_application_name(); };
+}
+
 struct MenuItemSignal {
   App* app;
   std::string id;
@@ -65,11 +86,12 @@ Builder& Builder::options(HostOptions options) {
 Result<std::unique_ptr<App>> Builder::build(AppContext context) {
   // GTK is given no argv, so without these the windows carry no class (X11) or application id
   // (Wayland) at all. Named after the identifier, like the desktop entry, a dock can match the
-  // windows to that entry however the program was started.
+  // windows to that entry however the program was started. The application's name goes first:
+  // once a program name is set, GLib reports that as the application's name too.
   const std::string& identifier = context.identity.identifier;
-  if (!identifier.empty() && !g_get_prgname()) g_set_prgname(identifier.c_str());
   if (!context.identity.product_name.empty() && !g_get_application_name())
     g_set_application_name(context.identity.product_name.c_str());
+  if (!identifier.empty() && !g_get_prgname()) g_set_prgname(identifier.c_str());
   // Before GTK starts any thread of its own, and long before the first web process.
   prefer_cpu_rendering_without_gpu();
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -79,6 +101,7 @@ Result<std::unique_ptr<App>> Builder::build(AppContext context) {
   }
   // The class half of WM_CLASS would otherwise be the capitalised program name.
   if (!identifier.empty()) gdk_set_program_class(identifier.c_str());
+  name_accessible_application();
   for (const Plugin& p : plugins_) {
     Status initialised = p.initialise ? p.initialise() : ok_status();
     if (!initialised) return fail("plugin `" + p.name + "` failed to initialise: " + initialised.error());
@@ -101,6 +124,11 @@ App::~App() {
   if (loop_) g_main_loop_unref(static_cast<GMainLoop*>(loop_));
 }
 
+std::vector<RgbaImage> App::window_icons() const {
+  if (context_.icons.empty()) return {context_.default_window_icon};
+  return context_.icons;
+}
+
 Status App::create_windows() {
   const std::string& identifier = context_.identity.identifier;
   WebKitWebContext* web_context = create_web_context(identifier, context_.assets);
@@ -109,7 +137,7 @@ Status App::create_windows() {
     if (windows_.count(settings.label)) return fail("a window labelled `" + settings.label + "` already exists");
     auto view = std::make_unique<WebView>(web_context, *dispatcher_, identifier, options_.page_tests);
     windows_.emplace(settings.label,
-                     std::make_unique<Window>(settings, context_.default_window_icon, identifier, std::move(view),
+                     std::make_unique<Window>(settings, window_icons(), identifier, std::move(view),
                                               [this, label = settings.label] { window_destroyed(label); }));
   }
   g_object_unref(web_context);  // the views keep it
@@ -124,6 +152,9 @@ RunOutcome App::run() {
       return RunOutcome{101, "error encountered during setup hook: " + s.error()};
   }
   g_main_loop_run(static_cast<GMainLoop*>(loop_));
+  // The tray talks over the session bus; what it queued there (the answer to the menu call that
+  // asked us to quit among it) is written before the process ends.
+  if (!trays_.empty()) flush_session_bus();
   return RunOutcome{exit_status_, std::nullopt};
 }
 
@@ -167,7 +198,15 @@ Status App::build_tray_icon(TrayIconSpec spec) {
   auto* menu = dynamic_cast<GtkMenuRef*>(spec.menu.get());
   if (!menu) return fail("a tray icon needs a menu");
   GtkMenu* gtk_menu = menu->menu();
-  auto tray = Tray::build(context_.identity.identifier, gtk_menu, std::move(spec), options_.tray_libraries);
+  const std::string& identifier = context_.identity.identifier;
+  TrayLook look;
+  look.title = context_.identity.product_name;
+  look.icon_name = identifier;
+  look.images = window_icons();
+  // Short-lived, per session and the user's alone; GLib falls back to the cache folder.
+  look.image_folder = g_get_user_runtime_dir();
+  look.image_subfolder = {identifier, "tray-icons"};
+  auto tray = Tray::build(identifier, look, gtk_menu, std::move(spec), options_.tray_libraries);
   if (!tray) return fail(tray.error());
   trays_.push_back(std::move(*tray));
   return ok_status();
@@ -192,7 +231,13 @@ void App::exit(int status) {
   exit_status_ = status;
   auto* loop = static_cast<GMainLoop*>(loop_);
   if (loop && g_main_loop_is_running(loop)) {
-    g_main_loop_quit(loop);
+    // Not from inside the handler that asked: a tray menu item is activated by a D-Bus call,
+    // which may be answered only once the handler has returned. The loop ends on a later turn.
+    if (!exit_scheduled_) {
+      exit_scheduled_ = true;
+      g_idle_add_full(G_PRIORITY_DEFAULT, quit_loop, g_main_loop_ref(loop),
+                      [](gpointer loop) { g_main_loop_unref(static_cast<GMainLoop*>(loop)); });
+    }
     return;
   }
   std::fflush(nullptr);

@@ -81,6 +81,7 @@ class App final : public AppHandle {
   friend class Builder;
   App(AppContext context, SetupHook setup, HostOptions options);
   Status create_windows();
+  std::vector<RgbaImage> window_icons() const;
   void window_destroyed(const std::string& label);
   void menu_event(const MenuEvent& event);
 
@@ -92,6 +93,7 @@ class App final : public AppHandle {
   std::vector<std::unique_ptr<Tray>> trays_;
   void* loop_ = nullptr;  // GMainLoop
   int exit_status_ = 0;
+  bool exit_scheduled_ = false;
 };
 
 }  // namespace velmora::host

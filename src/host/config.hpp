@@ -40,6 +40,10 @@ struct AppContext {
   Identity identity;
   std::vector<WindowSettings> windows;
   RgbaImage default_window_icon;
+  // The application's icon in every size a desktop asks for, smallest first (default_window_icon
+  // among them): the windows offer them all, and the tray hands them over when the icon theme
+  // does not know the application's icon.
+  std::vector<RgbaImage> icons;
   serving::AssetTable assets;
 };
 

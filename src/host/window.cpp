@@ -1,25 +1,11 @@
 #include "host/window.hpp"
 
+#include "host/icons.hpp"
 #include "host/theme.hpp"
 
 namespace velmora::host {
 
-namespace {
-
-GdkPixbuf* pixbuf_from(const RgbaImage& icon) {
-  if (icon.width <= 0 || icon.height <= 0 ||
-      icon.pixels.size() != static_cast<size_t>(icon.width) * icon.height * 4)
-    return nullptr;
-  GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
-  g_bytes_unref(bytes);
-  return pixbuf;
-}
-
-}  // namespace
-
-Window::Window(const WindowSettings& s, const RgbaImage& icon, const std::string& identifier,
+Window::Window(const WindowSettings& s, const std::vector<RgbaImage>& icons, const std::string& identifier,
                std::unique_ptr<WebView> webview, std::function<void()> on_destroyed)
     : on_destroyed_(std::move(on_destroyed)), webview_(std::move(webview)) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -41,10 +27,12 @@ Window::Window(const WindowSettings& s, const RgbaImage& icon, const std::string
   gtk_window_set_accept_focus(window_, s.focusable);
   gtk_window_set_focus_on_map(window_, s.focus);
   if (s.visible_on_all_workspaces) gtk_window_stick(window_);
-  if (GdkPixbuf* pixbuf = pixbuf_from(icon)) {
-    gtk_window_set_icon(window_, pixbuf);
-    g_object_unref(pixbuf);
-  }
+  // Every size: a task switcher or dock picks the one it draws instead of scaling up a small one.
+  GList* pixbufs = nullptr;
+  for (const RgbaImage& icon : icons)
+    if (GdkPixbuf* pixbuf = pixbuf_from(icon)) pixbufs = g_list_append(pixbufs, pixbuf);
+  if (pixbufs) gtk_window_set_icon_list(window_, pixbufs);
+  g_list_free_full(pixbufs, g_object_unref);
 
   start_in_stored_theme(window_, WEBKIT_WEB_VIEW(webview_->widget()), identifier);
   gtk_container_add(GTK_CONTAINER(window_), webview_->widget());

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/app_handle.hpp"
 #include "host/config.hpp"
@@ -16,7 +17,7 @@ class Window final : public WindowHandle {
  public:
   // `on_destroyed` runs when GTK destroys the window (the user closed it), not when this object
   // goes; `identifier` names the folder of the stored theme.
-  Window(const WindowSettings& settings, const RgbaImage& icon, const std::string& identifier,
+  Window(const WindowSettings& settings, const std::vector<RgbaImage>& icons, const std::string& identifier,
          std::unique_ptr<WebView> webview, std::function<void()> on_destroyed);
   ~Window() override;
   Window(const Window&) = delete;

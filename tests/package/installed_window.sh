@@ -8,6 +8,7 @@ wm_class="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 limit=90
 source "$here/../e2e/window/checks.bash"
+source "$here/../e2e/window/desktop.bash"
 
 export HOME="$out/home" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache" XDG_CONFIG_HOME="$out/config"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
@@ -34,6 +35,18 @@ else
   # Docks match either half against the desktop entry's StartupWMClass; both are the identifier.
   check "its window class is the desktop entry's StartupWMClass" expect_equal \
     "$(xprop -id "$window" WM_CLASS)" "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\""
+  check "assistive technology names it Velmora" expect_equal "$(accessible_name "$pid")" Velmora
+fi
+
+# Installed, the icon theme has the application's icon: the tray names it and hands over nothing.
+if menu="$(find_tray_menu "$pid")"; then
+  read -r menu_name menu_path <<<"$menu"
+  check "the tray item is titled Velmora" expect_equal "$(tray_property "$menu_name" "$menu_path" Title)" Velmora
+  check "the tray shows the installed icon by its name" expect_equal \
+    "$(tray_property "$menu_name" "$menu_path" IconName)|$(tray_property "$menu_name" "$menu_path" IconThemePath)" \
+    "com.velmora.utility|"
+else
+  fail "the tray item is on the session bus"
 fi
 
 kill "$pid" 2>/dev/null

@@ -6,7 +6,7 @@
 # nothing of it is left; packages the installation pulled in are removed afterwards as well, so
 # the machine ends as it began.
 #   tests/package/package_test.sh BUILD_DIR
-# Needs dpkg-deb, desktop-file-validate, appstreamcli and ImageMagick's identify; as root also
+# Needs dpkg-deb, lintian, readelf, desktop-file-validate, appstreamcli and ImageMagick's identify; as root also
 # apt-get, xvfb-run, dbus-run-session, xdotool, xprop and xwininfo.
 set -uo pipefail
 build="$(cd "${1:?usage: package_test.sh BUILD_DIR}" && pwd)"
@@ -14,7 +14,10 @@ here="$(cd "$(dirname "$0")" && pwd)"
 deb="$build/velmora_1.0.0_amd64.deb"
 out="$build/package-test"
 app_id=com.velmora.utility
+# The desktop entry's comment; the package's synopsis is the same without the leading name, as
+# Debian asks.
 description="Velmora - Desktop Disk & System Performance Utility"
+synopsis="Desktop Disk & System Performance Utility"
 
 source "$here/../e2e/window/checks.bash"
 
@@ -73,9 +76,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 check "package name" expect_equal "$(field Package)" velmora
 check "version" expect_equal "$(field Version)" 1.0.0
 check "architecture" expect_equal "$(field Architecture)" amd64
-check "maintainer" expect_equal "$(field Maintainer)" "Velmora Developers"
+check "maintainer, with an address" expect_equal "$(field Maintainer)" "Velmora Developers <dev@velmora.invalid>"
 check "section" expect_equal "$(field Section)" utils
-check "description" expect_equal "$(field Description)" "$description"
+check "synopsis" expect_equal "$(field Description | head -1)" "$synopsis"
+check "an extended description" expect_match "$(field Description | sed -n 2p)" '^ Velmora shows where your disk space goes'
 # Computed from the binary: the libraries it links, each with a version.
 depends="$(field Depends)"
 for library in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libglib2.0-0 libtbb12 libssl3 libbrotli1; do
@@ -101,6 +105,27 @@ check "the installed program is stripped" expect_match \
 extracted="$out/extracted"
 dpkg-deb -x "$deb" "$extracted"
 check_installed_files "$extracted/usr" "package"
+check "the changelog is a gzip file without a stored name or time" expect_match \
+  "$(file -b "$extracted/usr/share/doc/velmora/changelog.gz")" '^gzip compressed data, max compression, from Unix'
+check "the changelog's latest entry is this version" expect_match \
+  "$(zcat "$extracted/usr/share/doc/velmora/changelog.gz" | head -1)" '^velmora \(1\.0\.0\) '
+
+# --- hardening, as dpkg-buildflags' hardening=+all builds it ---------------------------------
+program="$extracted/usr/bin/velmora"
+dynamic="$(readelf -d "$program" 2>&1)"
+check "the program is position-independent (PIE)" expect_match "$dynamic" 'FLAGS_1\) +Flags: .*PIE'
+check "relocations are bound at start (bindnow)" expect_match "$dynamic" '\(FLAGS\) +BIND_NOW'
+check "the relocation table is read-only after start (relro)" \
+  expect_match "$(readelf -lW "$program" 2>&1)" 'GNU_RELRO'
+imports="$(readelf --dyn-syms -W "$program" 2>&1)"
+check "buffer functions are the checked ones (fortify)" expect_match "$imports" '__[a-z_]+_chk@'
+check "the stack is protected" expect_match "$imports" '__stack_chk_fail@'
+
+# --- lintian ------------------------------------------------------------------------------------
+lintian --fail-on error --no-tag-display-limit "$deb" >"$out/lintian.log" 2>&1
+lintian_status=$?
+check "lintian --fail-on error passes (log $out/lintian.log)" test "$lintian_status" -eq 0
+[ "$lintian_status" -eq 0 ] || sed 's/^/    /' "$out/lintian.log"
 
 # --- install, run, remove (root only) ---------------------------------------------------------
 if [ "$(id -u)" -ne 0 ]; then
@@ -150,7 +175,9 @@ check "/usr/bin/velmora is installed" test -x /usr/bin/velmora
 check_installed_files /usr "installed"
 wm_class="$(entry_value "/usr/share/applications/$app_id.desktop" StartupWMClass)"
 
-xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+# The session's runtime folder (the accessibility bus's socket) in the fixture, never the user's.
+mkdir -m 700 "$out/runtime"
+XDG_RUNTIME_DIR="$out/runtime" xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
   bash "$here/installed_window.sh" "$out" "$wm_class" >"$out/window.log" 2>&1
 window_status=$?
 if [ "$window_status" -eq 0 ]; then

@@ -19,6 +19,10 @@ case "$build/" in
 esac
 rm -rf "$out"
 mkdir -p "$out"
+# The session's runtime folder (the accessibility bus's socket, the tray's icons) in the fixture,
+# never the user's.
+export XDG_RUNTIME_DIR="$out/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Every *_test.sh here, one after the other on the same virtual display and bus; fails when any fails.
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- bash -c '
   status=0

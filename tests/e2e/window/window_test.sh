@@ -13,6 +13,7 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
 limit=90
 
 source "$here/checks.bash"
+source "$here/desktop.bash"
 
 # The report KEY's value from a harness output file.
 
@@ -40,24 +41,6 @@ wait_for_exit() {  # PID
   kill "$1" 2>/dev/null
   wait "$1" 2>/dev/null
   status=timeout
-  return 1
-}
-
-bus() { gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "$@"; }
-
-# The bus name and object path of the dbusmenu that PID exports.
-find_tray_menu() {  # PID -> prints "NAME PATH"
-  local i name pid path
-  for ((i = 0; i < limit * 5; i++)); do
-    for name in $(bus --method org.freedesktop.DBus.ListNames | grep -oE "':[0-9]+\.[0-9]+'" | tr -d "'"); do
-      pid="$(bus --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null | grep -oE '[0-9]+' | tail -1)"
-      [ "$pid" = "$1" ] || continue
-      path="$(gdbus introspect --session --dest "$name" --object-path / --recurse 2>/dev/null |
-        awk '/^ *node .*\/Menu \{/ { print $2; exit }')"
-      [ -n "$path" ] && { echo "$name $path"; return 0; }
-    done
-    sleep 0.2
-  done
   return 1
 }
 
@@ -125,7 +108,12 @@ if wid="$(wait_for_window "$pid")"; then
   check "window is 1280x840" expect_equal "${WIDTH}x${HEIGHT}" "1280x840"
   check "window's minimum size is 960x640" \
     expect_match "$(xprop -id "$wid" WM_NORMAL_HINTS)" 'minimum size: 960 by 640'
-  check "window has a 32x32 icon" expect_match "$(xprop -id "$wid" _NET_WM_ICON | head -c 300)" 'Icon \(32 x 32\)'
+  # GTK leaves the 256 pixel image out on X11 (its property would exceed the largest plain X
+  # request); a Wayland dock takes the icon from the desktop entry.
+  check "window offers its icon in every size X carries, 16 to 128" expect_equal \
+    "$(xprop -id "$wid" _NET_WM_ICON | grep -oE 'Icon \([0-9]+ x [0-9]+\)' | tr '\n' ' ')" \
+    "Icon (16 x 16) Icon (24 x 24) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) "
+  check "assistive technology names the application Velmora" expect_equal "$(accessible_name "$pid")" Velmora
   check "window's class is the desktop entry's StartupWMClass" \
     expect_equal "$(xprop -id "$wid" WM_CLASS)" 'WM_CLASS(STRING) = "com.velmora.utility", "com.velmora.utility"'
   check "window's title is Velmora" expect_equal "$(xprop -id "$wid" _NET_WM_NAME)" '_NET_WM_NAME(UTF8_STRING) = "Velmora"'
@@ -136,6 +124,21 @@ fi
 
 if menu="$(find_tray_menu "$pid")"; then
   read -r menu_name menu_path <<<"$menu"
+  check "the tray item is titled Velmora" expect_equal "$(tray_property "$menu_name" "$menu_path" Title)" Velmora
+  check "the tray item names the application's icon" \
+    expect_equal "$(tray_property "$menu_name" "$menu_path" IconName)" com.velmora.utility
+  # Run from the build tree, the icon theme does not have it: the images are handed over in a
+  # folder of the user's runtime directory, where a host finds them by that name.
+  icons="$(tray_property "$menu_name" "$menu_path" IconThemePath)"
+  check "the tray's icon folder is in the runtime directory" expect_equal "$icons" \
+    "$XDG_RUNTIME_DIR/com.velmora.utility/tray-icons"
+  check "the tray's 32 pixel icon is the application's own" expect_equal \
+    "$(compare -metric AE "$icons/hicolor/32x32/apps/com.velmora.utility.png" "$here/../../../icons/32x32.png" null: 2>&1)" 0
+  # What a panel shows: the 24 pixel icon by its name, on a dark panel, magnified for a look.
+  convert -size 36x36 xc:'#2e3436' "$icons/hicolor/24x24/apps/com.velmora.utility.png" -gravity center \
+    -composite -scale 400% "$o-tray.png" 2>/dev/null
+  check "the tray icon is drawn (screenshot $o-tray.png)" \
+    expect_match "$(identify -format '%k' "$o-tray.png" 2>&1)" '^[0-9]{2,}$'
   check "tray menu lists Open, Scan, Quit in that order" expect_match "$(menu_layout "$menu_name" "$menu_path")" \
     "'label': <'Open Velmora'>.*'label': <'Scan Storage'>.*'label': <'Quit Velmora'>"
   fire_menu_item "$menu_name" "$menu_path" "Scan Storage"
@@ -147,7 +150,7 @@ if menu="$(find_tray_menu "$pid")"; then
   for ((i = 0; i < limit * 5 && $(count_events "$o.out") < 2; i++)); do sleep 0.2; done
   check "Open Velmora sends no event; Scan Storage again sends one more" \
     expect_equal "$(count_events "$o.out")" "2"
-  fire_menu_item "$menu_name" "$menu_path" "Quit Velmora"
+  check "Quit Velmora is answered before the process ends" fire_menu_item "$menu_name" "$menu_path" "Quit Velmora"
   wait_for_exit "$pid"
   check "Quit Velmora ends the process with status 0" expect_equal "$status" "0"
 else
