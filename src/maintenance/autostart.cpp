@@ -143,7 +143,9 @@ std::vector<maintenance::StartupItem> get_startup_items(const AutostartFolders& 
       std::string raw_name(entry);
       std::string name = text::lossy_utf8(raw_name);
       if (!is_autostart_name(name)) continue;
-      auto file = regular_file::read(dir.fd(), raw_name);
+      // A linked entry (dotfiles managers link them into place) still starts at login, so it is
+      // listed; the toggle would have to write through the link, so it is not editable here.
+      auto file = regular_file::read_through(dir.fd(), raw_name);
       if (!file || !text::is_valid_utf8(file->bytes)) continue;
       auto item = parse_startup_entry(name, file->bytes);
       if (!item) continue;
@@ -151,7 +153,7 @@ std::vector<maintenance::StartupItem> get_startup_items(const AutostartFolders& 
       item->id = text::lossy_utf8(path);
       item->file_path = item->id;
       item->source_type = source.label;
-      item->is_editable = source.editable;
+      item->is_editable = source.editable && !file->linked;
       items.push_back(std::move(*item));
     }
   }
@@ -231,6 +233,11 @@ Status toggle_startup_item(const std::string& path, bool enable,
     return fail(not_user_entry);
   }
 
+  // Rewriting a linked entry would either edit the file it points to (in a dotfiles folder, say)
+  // or replace the link with a copy that no longer follows it; the user changes it there.
+  if (auto target = regular_file::link_text(dir.get(), name)) {
+    return fail("Autostart entry '" + path + "' is a link to '" + text::lossy_utf8(*target) + "'; change it there");
+  }
   auto file = regular_file::read(dir.get(), name);
   if (!file) return fail("Cannot read autostart file: " + file.error());
   if (!text::is_valid_utf8(file->bytes)) {
