@@ -75,10 +75,12 @@ TEST_F(AutostartCommands, ToggleRewritesTheFileInPlaceKeepingItsMode) {
   fx.write("home/.config/autostart/app.desktop", "[Desktop Entry]\r\nName=App\r\nExec=app\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
 
+  // The file keeps its CR LF line ends and its final one.
   auto r = toggle(path, false);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "null");
-  EXPECT_EQ(read_file(path), "[Desktop Entry]\nName=App\nExec=app\nX-GNOME-Autostart-enabled=false\nHidden=true");
+  EXPECT_EQ(read_file(path),
+            "[Desktop Entry]\r\nName=App\r\nExec=app\r\nX-GNOME-Autostart-enabled=false\r\nHidden=true\r\n");
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -86,7 +88,8 @@ TEST_F(AutostartCommands, ToggleRewritesTheFileInPlaceKeepingItsMode) {
 
   r = toggle(path, true);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(read_file(path), "[Desktop Entry]\nName=App\nExec=app\nX-GNOME-Autostart-enabled=true\nHidden=false");
+  EXPECT_EQ(read_file(path),
+            "[Desktop Entry]\r\nName=App\r\nExec=app\r\nX-GNOME-Autostart-enabled=true\r\nHidden=false\r\n");
   EXPECT_EQ(user_rows(list(), folder), (std::vector<std::string>{"App|app|<null>|on"}));
   // No temporary file is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -98,7 +101,7 @@ TEST_F(AutostartCommands, EnablingADisabledNamedEntryRenamesIt) {
   auto r = toggle(disabled, true);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(fs::exists(disabled));
-  EXPECT_EQ(read_file(folder + "/mail.desktop"), "[Desktop Entry]\nExec=mail\nHidden=false");
+  EXPECT_EQ(read_file(folder + "/mail.desktop"), "[Desktop Entry]\nExec=mail\nHidden=false\n");
   EXPECT_EQ(user_rows(list(), folder), (std::vector<std::string>{"mail|mail|<null>|on"}));
 
   // Disabling keeps the name; the keys carry the state.
