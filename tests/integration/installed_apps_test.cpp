@@ -1,5 +1,6 @@
-// Installed applications: the five folders and the two listing programs, on fixture folders and
-// fake flatpak / snap scripts, through the service and through velmora-invoke.
+// Installed applications: the desktop-entry folders (entries linked into place among them) and
+// the two listing programs, on fixture folders and fake flatpak / snap scripts, through the
+// service and through velmora-invoke.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
