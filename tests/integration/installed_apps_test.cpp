@@ -2,11 +2,15 @@
 // the two listing programs, on fixture folders and fake flatpak / snap scripts, through the
 // service and through velmora-invoke.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "maintenance/applications.hpp"
+#include "private_mounts.hpp"
+#include "support/files.hpp"
 #include "support/fixture.hpp"
 #include "platform/text.hpp"
 
@@ -16,11 +20,6 @@ namespace fs = std::filesystem;
 namespace apps = velmora::maintenance::apps;
 
 namespace {
-
-void write_script(const FixtureDir& fx, const std::string& rel, const std::string& body) {
-  fx.write(rel, "#!/bin/sh\n" + body);
-  fs::permissions(fx / rel, fs::perms::owner_all);
-}
 
 const Json* find_id(const Json& list, const std::string& id) {
   for (const auto& app : list) {
@@ -222,6 +221,42 @@ TEST(LinkedEntries, ListedWithTheirDetailsWithoutFlatpak) {
   EXPECT_EQ((*notes)["categories"], Json::parse(R"(["Office"])"));
 
   for (const auto& [name, target] : unreadable) EXPECT_EQ(find_id(list, name), nullptr) << name;
+}
+
+// The system's Flatpak exports folder, put in place in a private mount namespace (the machine's
+// own /var/lib stays untouched): its linked exports are listed with their details, without flatpak.
+TEST(LinkedEntries, SystemFlatpakExportsListedWithoutFlatpak) {
+  FixtureDir fx;
+  fx.mkdir("home");
+  fx.mkdir("no-programs");
+  const std::string out = fx / "answer.json";
+  const std::string err = fx / "answer.err";
+  ScopedEnvVar home("HOME", fx / "home");
+  ScopedEnvVar path("PATH", fx / "no-programs");
+  int status = in_private_mounts([&]() -> int {
+    if (mount("tmpfs", "/var/lib", "tmpfs", 0, "size=1m") != 0) return 10;
+    const std::string app = "/var/lib/flatpak/app/org.vm.System";
+    write_file(app + "/x86_64/stable/9c0ffe/export/share/applications/org.vm.System.desktop",
+               "[Desktop Entry]\nName=System Viewer\nIcon=org.vm.System\nCategories=Graphics;\n");
+    if (symlink("x86_64/stable", (app + "/current").c_str()) != 0) return 11;
+    if (symlink("9c0ffe", (app + "/x86_64/stable/active").c_str()) != 0) return 12;
+    const std::string exports = "/var/lib/flatpak/exports/share/applications";
+    std::filesystem::create_directories(exports);
+    if (symlink("../../../app/org.vm.System/current/active/export/share/applications/org.vm.System.desktop",
+                (exports + "/org.vm.System.desktop").c_str()) != 0)
+      return 13;
+    return invoke_into("get_installed_applications", "{}", err, out);
+  });
+  if (status == -1) GTEST_SKIP() << "no private mount namespace here";
+  ASSERT_EQ(status, 0) << read_file(err);
+  const Json list = Json::parse(read_file(out));
+  const Json* app = find_id(list, "org.vm.System");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ((*app)["name"], "System Viewer");
+  EXPECT_EQ((*app)["icon_name_or_path"], "org.vm.System");
+  EXPECT_EQ((*app)["categories"], Json::parse(R"(["Graphics"])"));
+  EXPECT_EQ((*app)["package_type"], "Flatpak");
+  EXPECT_EQ((*app)["desktop_file_path"], "/var/lib/flatpak/exports/share/applications/org.vm.System.desktop");
 }
 
 }  // namespace
