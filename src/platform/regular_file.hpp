@@ -1,7 +1,8 @@
 #pragma once
 // Reading the small text files other programs leave for us (desktop entries, autostart entries,
 // trash records). Anyone who can write the folder can put a link, a FIFO or a device node under
-// such a name, so nothing but the regular file itself is ever opened.
+// such a name, so only a regular file is ever read: the name's own (read), or the one a link at
+// the name leads to (read_through).
 #include <sys/stat.h>
 
 #include <optional>
