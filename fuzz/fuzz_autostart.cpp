@@ -1,11 +1,10 @@
 // Autostart entries: the listing's reading of one file, and the toggle's rewrite. After a rewrite
 // the listing must report the state that was asked for (an entry switched off lists as off, one
 // switched on under its ".desktop" name lists as on), and rewriting again
-// changes nothing that matters.
+// changes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "fuzz_support.hpp"
 #include "maintenance/records.hpp"
@@ -13,20 +12,6 @@
 
 using namespace velmora;
 namespace startup = velmora::maintenance::autostart;
-
-namespace {
-
-// The lines as the listing reads them: CRs at line ends and trailing
-// empty lines do not count.
-std::vector<std::string> lines_of(std::string_view s) {
-  std::vector<std::string> lines = text::split_lines(s);
-  for (auto& l : lines)
-    while (!l.empty() && l.back() == '\r') l.pop_back();
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -45,9 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool enable : {false, true}) {
     const std::string once = maintenance::autostart::rewrite_autostart_content(content, enable);
     VELMORA_FUZZ_CHECK(text::is_valid_utf8(once));
-    // Rewriting again changes nothing but line ends (the lines are joined with LF and none
-    // after the last, so a CR before a joint or a trailing empty line goes each time).
-    VELMORA_FUZZ_CHECK(lines_of(maintenance::autostart::rewrite_autostart_content(once, enable)) == lines_of(once));
+    // Rewriting again changes nothing: every line keeps its line end, the file its last one.
+    VELMORA_FUZZ_CHECK(maintenance::autostart::rewrite_autostart_content(once, enable) == once);
     // Enabling renames a ".desktop.disabled" entry to its ".desktop" name.
     if (auto listed = maintenance::autostart::parse_startup_entry("app.desktop", once)) {
       VELMORA_FUZZ_CHECK(listed->is_enabled == enable);

@@ -125,7 +125,9 @@ std::optional<health::BatteryInfoData> scan_battery_info(const HealthSources& so
 
   health::BatteryInfoData b;
   auto percent = monitoring::procfs::read_utf8_trimmed(dir + "capacity");
-  b.percentage = (percent ? monitoring::procfs::parse_f32(*percent) : std::nullopt).value_or(100.0f);
+  auto parsed = percent ? monitoring::procfs::parse_f32(*percent) : std::nullopt;
+  // "nan" and "inf" parse, but are no charge level (and would reach the page as null).
+  b.percentage = parsed && std::isfinite(*parsed) ? *parsed : 100.0f;
   b.state = monitoring::procfs::read_utf8_trimmed(dir + "status").value_or("Discharging");
   b.cycle_count = parse_u32(monitoring::procfs::read_utf8_trimmed(dir + "cycle_count"));
   auto full = capacity(dir, "energy_full", "charge_full");

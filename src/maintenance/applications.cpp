@@ -91,6 +91,9 @@ std::vector<std::string> desktop_entry_dirs(const std::optional<std::string>& ho
   std::vector<std::string> dirs = {"/usr/share/applications", "/usr/local/share/applications"};
   if (home) dirs.push_back(platform::join_path(*home, ".local/share/applications"));
   dirs.push_back("/var/lib/flatpak/exports/share/applications");
+  // Applications installed for this user alone: `flatpak` names them, but only their exported
+  // entries give their names, icons and categories, and they are all there is without `flatpak`.
+  if (home) dirs.push_back(platform::join_path(*home, ".local/share/flatpak/exports/share/applications"));
   dirs.push_back("/var/lib/snapd/desktop/applications");
   return dirs;
 }
@@ -128,7 +131,8 @@ void add_desktop_entries(AppCatalog& catalog, const std::string& dir_path) {
   while (dir.next(entry, type)) {
     std::string raw_name(entry);
     if (!has_desktop_extension(raw_name)) continue;
-    auto file = regular_file::read(dir.fd(), raw_name);
+    // Read through a link: every Flatpak export is one, into its application's folder.
+    auto file = regular_file::read_through(dir.fd(), raw_name);
     if (!file || !text::is_valid_utf8(file->bytes)) continue;
     auto parsed = de::parse_desktop_entry(file->bytes);
     if (!parsed) continue;

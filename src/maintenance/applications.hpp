@@ -1,5 +1,5 @@
 #pragma once
-// Installed applications: desktop entries of five folders, then the Flatpak and Snap listings for
+// Installed applications: desktop entries of the system's and the user's folders, then the Flatpak and Snap listings for
 // what no entry supplied, merged by id (first one wins) and sorted by name.
 #include <chrono>
 #include <optional>
@@ -18,7 +18,8 @@ struct AppScanSources {
   std::chrono::milliseconds program_deadline = std::chrono::seconds(30);
 };
 
-// The five desktop-entry folders; the user's own is left out without a home directory.
+// The desktop-entry folders, in reading order; the user's own two (entries and Flatpak exports)
+// are left out without a home directory.
 std::vector<std::string> desktop_entry_dirs(const std::optional<std::string>& home);
 
 // The folders of this session (home directory lookup) and the inherited PATH.

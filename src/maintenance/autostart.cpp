@@ -87,6 +87,28 @@ std::optional<std::string> write_temp(int dir_fd, const std::string& base, const
   return std::nullopt;
 }
 
+// One line of a file and the line end that followed it.
+struct Line {
+  std::string text;
+  std::string_view end;  // "\n", "\r\n", or "" for a last line without one
+};
+
+// The lines as split_lines() finds them, each with its line end.
+std::vector<Line> split_keeping_ends(std::string_view content) {
+  std::vector<Line> lines;
+  for (size_t start = 0; start < content.size();) {
+    size_t nl = content.find('\n', start);
+    if (nl == std::string_view::npos) {
+      lines.push_back({std::string(content.substr(start)), ""});
+      break;
+    }
+    const bool crlf = nl > start && content[nl - 1] == '\r';
+    lines.push_back({std::string(content.substr(start, nl - start - (crlf ? 1 : 0))), crlf ? "\r\n" : "\n"});
+    start = nl + 1;
+  }
+  return lines;
+}
+
 }  // namespace
 
 AutostartFolders system_autostart_folders() {
@@ -143,7 +165,9 @@ std::vector<maintenance::StartupItem> get_startup_items(const AutostartFolders& 
       std::string raw_name(entry);
       std::string name = text::lossy_utf8(raw_name);
       if (!is_autostart_name(name)) continue;
-      auto file = regular_file::read(dir.fd(), raw_name);
+      // A linked entry (dotfiles managers link them into place) still starts at login, so it is
+      // listed; the toggle would have to write through the link, so it is not editable here.
+      auto file = regular_file::read_through(dir.fd(), raw_name);
       if (!file || !text::is_valid_utf8(file->bytes)) continue;
       auto item = parse_startup_entry(name, file->bytes);
       if (!item) continue;
@@ -151,7 +175,7 @@ std::vector<maintenance::StartupItem> get_startup_items(const AutostartFolders& 
       item->id = text::lossy_utf8(path);
       item->file_path = item->id;
       item->source_type = source.label;
-      item->is_editable = source.editable;
+      item->is_editable = source.editable && !file->linked;
       items.push_back(std::move(*item));
     }
   }
@@ -164,20 +188,25 @@ std::vector<maintenance::StartupItem> get_startup_items() {
 }
 
 std::string rewrite_autostart_content(std::string_view content, bool enable) {
-  std::vector<std::string> lines = text::split_lines(content);
+  // Each line keeps its own line end, and the file its final one (or the lack of it): editors,
+  // diffs and dotfiles repositories see only the changed keys.
+  std::vector<Line> lines = split_keeping_ends(content);
+  // Added lines end the way the file's first line does.
+  const std::string_view eol = !lines.empty() && lines.front().end == "\r\n" ? "\r\n" : "\n";
+
   const std::string enabled_line = std::string(kEnabledKey) + (enable ? "true" : "false");
   const std::string hidden_line = std::string(kHiddenKey) + (enable ? "false" : "true");
 
   bool matched = false;
-  for (std::string& line : lines) {
+  for (Line& line : lines) {
     // Keys are recognised after leading blanks, as the listing reads them.
-    size_t indent = de::leading_space(line);
-    std::string_view key_part = std::string_view(line).substr(indent);
+    size_t indent = de::leading_space(line.text);
+    std::string_view key_part = std::string_view(line.text).substr(indent);
     if (key_part.starts_with(kEnabledKey)) {
-      line = line.substr(0, indent) + enabled_line;
+      line.text = line.text.substr(0, indent) + enabled_line;
       matched = true;
     } else if (key_part.starts_with(kHiddenKey)) {
-      line = line.substr(0, indent) + hidden_line;
+      line.text = line.text.substr(0, indent) + hidden_line;
       matched = true;
     }
   }
@@ -188,26 +217,35 @@ std::string rewrite_autostart_content(std::string_view content, bool enable) {
     size_t insert_at = lines.size();
     size_t group = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (de::trim_space(lines[i]) == "[Desktop Entry]") {
+      if (de::trim_space(lines[i].text) == "[Desktop Entry]") {
         group = i;
         break;
       }
     }
     for (size_t i = group + 1; i < lines.size(); ++i) {
-      std::string_view t = de::trim_space(lines[i]);
+      std::string_view t = de::trim_space(lines[i].text);
       if (!t.empty() && t.front() == '[') {
         insert_at = i;
-        while (insert_at > group + 1 && de::trim_space(lines[insert_at - 1]).empty()) --insert_at;
+        while (insert_at > group + 1 && de::trim_space(lines[insert_at - 1].text).empty()) --insert_at;
         break;
       }
     }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), {enabled_line, hidden_line});
+    std::string_view last_end = eol;
+    if (insert_at == lines.size() && !lines.empty() && lines.back().end.empty()) {
+      // The file ended without a line end: the old last line gets one, the new last line none.
+      lines.back().end = eol;
+      last_end = "";
+    } else if (lines.empty()) {
+      last_end = "";
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at),
+                 {Line{enabled_line, eol}, Line{hidden_line, last_end}});
   }
 
   std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) out += '\n';
-    out += lines[i];
+  for (const Line& line : lines) {
+    out += line.text;
+    out += line.end;
   }
   return out;
 }
@@ -231,6 +269,11 @@ Status toggle_startup_item(const std::string& path, bool enable,
     return fail(not_user_entry);
   }
 
+  // Rewriting a linked entry would either edit the file it points to (in a dotfiles folder, say)
+  // or replace the link with a copy that no longer follows it; the user changes it there.
+  if (auto target = regular_file::link_text(dir.get(), name)) {
+    return fail("Autostart entry '" + path + "' is a link to '" + text::lossy_utf8(*target) + "'; change it there");
+  }
   auto file = regular_file::read(dir.get(), name);
   if (!file) return fail("Cannot read autostart file: " + file.error());
   if (!text::is_valid_utf8(file->bytes)) {

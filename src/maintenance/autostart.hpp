@@ -30,7 +30,8 @@ std::optional<maintenance::StartupItem> parse_startup_entry(std::string_view fil
 
 // The toggle's rewrite of a file's content: every X-GNOME-Autostart-enabled= and Hidden= line
 // (after leading blanks) set for `enable`, or both keys added to the entry group when neither is
-// present. Lines joined with LF, none after the last.
+// present. Every line keeps its line end (LF or CR LF) and the file its final one or the lack of
+// it; added lines end like the file's first line.
 std::string rewrite_autostart_content(std::string_view content, bool enable);
 
 // Switches a direct .desktop / .desktop.disabled entry of `user_folder` on or off. The file is

@@ -1,5 +1,6 @@
 #include "maintenance/leftovers.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "maintenance/applications.hpp"
 #include "platform/directory.hpp"
+#include "platform/fd.hpp"
 #include "platform/paths.hpp"
 #include "platform/home.hpp"
 #include "platform/text.hpp"
@@ -44,15 +46,45 @@ bool is_left_out_name(std::string_view name) {
 struct Identity {
   dev_t dev;
   ino_t ino;
+  bool operator==(const Identity&) const = default;
 };
 
-// The trash the trash view lists, by identity: under another name (a link, XDG_DATA_HOME pointing
-// elsewhere, a bind mount) it is still the trash.
-std::optional<Identity> trash_identity() {
-  auto root = user_trash_directory();
+// A folder and every folder above it, by identity, walking ".." on the real tree: whatever the
+// path text says (links, XDG_DATA_HOME pointing into another folder, a bind mount), removing any
+// of these would remove the folder too. Nothing when the folder does not exist.
+void add_folder_and_ancestors(const std::optional<std::string>& path, std::vector<Identity>& out) {
+  if (!path) return;
+  platform::UniqueFd dir(open(path->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
-  if (!root || stat(root->c_str(), &st) != 0) return std::nullopt;
-  return Identity{st.st_dev, st.st_ino};
+  if (!dir || fstat(dir.get(), &st) != 0) return;
+  for (;;) {
+    const Identity here{st.st_dev, st.st_ino};
+    if (std::find(out.begin(), out.end(), here) == out.end()) out.push_back(here);
+    platform::UniqueFd parent(openat(dir.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat up {};
+    if (!parent || fstat(parent.get(), &up) != 0) return;
+    if (Identity{up.st_dev, up.st_ino} == here) return;  // the root is its own parent
+    dir = std::move(parent);
+    st = up;
+  }
+}
+
+// What must never be offered, by identity: the trash the trash view lists and Velmora's own data
+// folder, and every folder that holds either of them.
+std::vector<Identity> held_identities() {
+  std::vector<Identity> held;
+  add_folder_and_ancestors(user_trash_directory(), held);
+  if (auto data = user_data_directory()) {
+    for (std::string_view own : kOwnEntries) add_folder_and_ancestors(platform::join_path(*data, own), held);
+  }
+  return held;
+}
+
+// Judged on what the entry leads to: a link to the trash holds it as much as the trash does.
+bool holds_ours(const std::vector<Identity>& held, int dir_fd, const std::string& name) {
+  struct stat st {};
+  if (fstatat(dir_fd, name.c_str(), &st, 0) != 0) return false;
+  return std::find(held.begin(), held.end(), Identity{st.st_dev, st.st_ino}) != held.end();
 }
 
 }  // namespace
@@ -70,7 +102,7 @@ std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
     ids.insert(text::to_lower(app.id));
   }
   const std::optional<std::string> wanted = filter ? std::optional(text::to_lower(*filter)) : std::nullopt;
-  const std::optional<Identity> trash = trash_identity();
+  const std::vector<Identity> held = held_identities();
 
   struct Folder {
     const char* rel;
@@ -94,11 +126,11 @@ std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
       if (is_left_out_name(raw_name)) continue;
       std::string name = text::lossy_utf8(raw_name);
       if (wanted && text::to_lower(name).find(*wanted) == std::string::npos) continue;
+      if (holds_ours(held, dir.fd(), raw_name)) continue;
 
       const std::string path = platform::join_path(dir_path, raw_name);
       struct stat st {};
       if (stat(path.c_str(), &st) != 0) continue;
-      if (trash && st.st_dev == trash->dev && st.st_ino == trash->ino) continue;
       uint64_t size = 0, files = 1;
       if (S_ISDIR(st.st_mode)) {
         auto total = storage::walker::get_dir_size_and_count(path);

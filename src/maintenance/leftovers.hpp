@@ -1,8 +1,8 @@
 #pragma once
 // What sits directly inside the user's configuration, cache, data and state folders, grouped by
 // entry name and judged against the installed applications, for review before removal. The
-// desktop's own entries (menus, keyrings, the trash...), the trash under any name and Velmora's own
-// data are never offered.
+// desktop's own entries (menus, keyrings, the trash...), the trash and Velmora's own data folder
+// under any name, and any folder holding either of them, are never offered.
 #include <functional>
 #include <optional>
 #include <string>

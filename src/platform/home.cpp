@@ -29,12 +29,18 @@ std::string home_or_default() {
   return home ? *home : std::string("/home");
 }
 
-std::optional<std::string> user_trash_directory() {
+std::optional<std::string> user_data_directory() {
   const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/') return platform::join_path(data, "Trash");
+  if (data && data[0] == '/') return std::string(data);
   auto home = home_directory();
   if (!home) return std::nullopt;
-  return platform::join_path(*home, ".local/share/Trash");
+  return platform::join_path(*home, ".local/share");
+}
+
+std::optional<std::string> user_trash_directory() {
+  auto data = user_data_directory();
+  if (!data) return std::nullopt;
+  return platform::join_path(*data, "Trash");
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 // filter, through velmora-invoke with a fake flatpak naming the installed applications.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "maintenance/leftovers.hpp"
@@ -112,6 +113,47 @@ TEST_F(Leftovers, LeavesOutTheTrashUnderAnotherName) {
   bool listed = false;
   for (const auto& c : run("{}")) listed = listed || c["app_name"] == "bin-of-old-things";
   EXPECT_TRUE(listed) << "a folder that is not the trash is still offered";
+}
+
+// A folder that holds the trash or Velmora's own data folder (under whatever name) is never
+// offered: removing it would take them along. Its neighbours still are.
+TEST_F(Leftovers, LeavesOutFoldersHoldingTheTrashOrVelmorasData) {
+  struct Case {
+    const char* what;
+    std::string data_home;           // XDG_DATA_HOME below the home; "" leaves it unset
+    std::vector<std::string> files;  // below the home
+    std::vector<std::pair<std::string, std::string>> links;  // link below the home -> target below the home
+    std::string left_out;
+  };
+  const std::vector<Case> cases = {
+      {"data folder below a configuration folder, with the trash", ".config/vm-holder/data",
+       {".config/vm-holder/data/Trash/files/old.bin"}, {}, "vm-holder"},
+      {"data folder below a cache folder, with Velmora's data only", ".cache/vm-holder/share",
+       {".cache/vm-holder/share/com.velmora.utility/history.json"}, {}, "vm-holder"},
+      {"the trash two levels down in a state folder", ".local/state/vm-holder/a/b",
+       {".local/state/vm-holder/a/b/Trash/info/old.bin.trashinfo"}, {}, "vm-holder"},
+      {"a link to the home holds the default trash", "", {".local/share/Trash/files/old.bin"},
+       {{".config/vm-home-link", "."}}, "vm-home-link"},
+      {"a link to Velmora's data folder", "", {".local/share/com.velmora.utility/history.json"},
+       {{".cache/vm-own-link", ".local/share/com.velmora.utility"}}, "vm-own-link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureDir world;
+    const std::string h = world / "home";
+    world.write_size("home/.config/vm-beside/x", 6);
+    for (const auto& rel : c.files) world.write_size("home/" + rel, 50);
+    for (const auto& [link, target] : c.links) world.symlink(h + "/" + target, "home/" + link);
+    std::map<std::string, std::string> e = env;
+    e["HOME"] = h;
+    e["XDG_DATA_HOME"] = c.data_home.empty() ? "" : h + "/" + c.data_home;
+    auto r = invoke("get_application_leftovers", "{}", e);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& candidate : r.json()) names.push_back(candidate["app_name"]);
+    EXPECT_EQ(std::count(names.begin(), names.end(), c.left_out), 0) << c.left_out;
+    EXPECT_EQ(std::count(names.begin(), names.end(), "vm-beside"), 1);
+  }
 }
 
 TEST_F(Leftovers, FilterKeepsMatchingNamesOnly) {

@@ -1,12 +1,16 @@
 // Trash records, desktop entries and autostart entries are files anyone with write access to
-// their folder can replace: with a link, a FIFO or a device node. None of these is ever opened;
-// inotify tells whether a command opened something, so the check needs no waiting.
+// their folder can replace: with a link, a FIFO or a device node. No FIFO or device node is ever
+// opened, directly or through a link; a trash record that is a link is not read either, while a
+// desktop or autostart entry linked to a regular file is (entries are linked into place as a
+// matter of course). inotify tells whether a command opened something, so the check needs no
+// waiting.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -130,20 +134,24 @@ TEST_F(PlantedEntryFiles, ListingsReadOnlyTheGenuineEntries) {
     }
   }
 
+  EXPECT_EQ(watch.opened(), std::vector<std::string>{});
+
   std::vector<std::string> app_names;
   for (const auto& app : list("get_installed_applications")) {
     if (app["desktop_file_path"].is_string() && app["desktop_file_path"].get<std::string>().rfind(applications, 0) == 0)
-      app_names.push_back(app["id"]);
+      app_names.push_back(app["name"]);
   }
-  EXPECT_EQ(app_names, std::vector<std::string>{"vm-plain"});
+  std::sort(app_names.begin(), app_names.end());
+  EXPECT_EQ(app_names, (std::vector<std::string>{"VM Linked", "VM Plain"}));
+  EXPECT_EQ(watch.opened(), std::vector<std::string>{fx / "outside/app.desktop"});
 
   std::vector<std::string> startup_names;
   for (const auto& item : list("get_startup_applications")) {
     if (item["source_type"] == "User Autostart") startup_names.push_back(item["file_path"]);
   }
-  EXPECT_EQ(startup_names, std::vector<std::string>{autostart + "/vm-plain.desktop"});
-
-  EXPECT_EQ(watch.opened(), std::vector<std::string>{});
+  std::sort(startup_names.begin(), startup_names.end());
+  EXPECT_EQ(startup_names, (std::vector<std::string>{autostart + "/vm-linked.desktop", autostart + "/vm-plain.desktop"}));
+  EXPECT_EQ(watch.opened(), std::vector<std::string>{fx / "outside/autostart.desktop"});
 }
 
 TEST_F(PlantedEntryFiles, RestoreAndToggleRefuseWhatTheyCannotRead) {
@@ -157,7 +165,14 @@ TEST_F(PlantedEntryFiles, RestoreAndToggleRefuseWhatTheyCannotRead) {
     const std::string entry = autostart + "/" + name + ".desktop";
     r = invoke("toggle_startup_application", Json{{"filePath", entry}, {"enable", false}}.dump(), env);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.error_line(), "Cannot read autostart file: Not a regular file");
+    char target[4096];
+    ssize_t n = readlink(entry.c_str(), target, sizeof target);
+    if (n >= 0) {
+      EXPECT_EQ(r.error_line(), "Autostart entry '" + entry + "' is a link to '" + std::string(target, static_cast<size_t>(n)) +
+                                    "'; change it there");
+    } else {
+      EXPECT_EQ(r.error_line(), "Cannot read autostart file: Not a regular file");
+    }
   }
   EXPECT_FALSE(exists_nofollow(fx / "restored"));
   EXPECT_EQ(watch.opened(), std::vector<std::string>{});

@@ -1,11 +1,16 @@
 // The three report commands through velmora-invoke, with fake lspci and smartctl found on PATH.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <sys/mount.h>
+
 #include "health/reports.hpp"
+#include "private_mounts.hpp"
+#include "support/files.hpp"
 #include "support/fixture.hpp"
 
 using namespace velmora;
@@ -70,6 +75,29 @@ TEST_F(HealthCommands, HardwareInfoUsesLspciFromPath) {
   EXPECT_EQ(j["gpu"],
             Json::parse(R"([{"name":"Intel Corporation Fake GPU","vendor":"Intel","driver_version":null}])"));
   EXPECT_GT(j["ram"]["total_bytes"].get<uint64_t>(), 0u);
+}
+
+// The battery's own files, put in place of the machine's power supplies in a private mount
+// namespace: a charge level that is no number reads as full, never as null.
+TEST_F(HealthCommands, BatteryChargeThatIsNoNumberReadsFull) {
+  const std::string out = fx / "answer.json";
+  const std::string err = fx / "answer.err";
+  const std::string path = env["PATH"];
+  int status = in_private_mounts([&]() -> int {
+    const std::string supplies = "/sys/class/power_supply";
+    if (mount("tmpfs", supplies.c_str(), "tmpfs", 0, "size=1m") != 0) return 10;
+    write_file(supplies + "/AC/online", "1\n");
+    write_file(supplies + "/BAT0/capacity", "nan\n");
+    write_file(supplies + "/BAT0/status", "Charging\n");
+    if (setenv("PATH", path.c_str(), 1) != 0) return 11;
+    return invoke_into("get_hardware_info", "{}", err, out);
+  });
+  if (status == -1) GTEST_SKIP() << "no private mount namespace here";
+  ASSERT_EQ(status, 0) << read_file(err);
+  Json battery = Json::parse(read_file(out))["battery"];
+  EXPECT_EQ(dump_json(battery),
+            R"({"is_present":true,"state":"Charging","percentage":100.0,"temperature_celsius":null,)"
+            R"("health_percentage":null,"cycle_count":null,"time_to_empty_mins":null,"time_to_full_mins":null})");
 }
 
 TEST_F(HealthCommands, StorageHealthRunsSmartctlOnBlockDevicesOnly) {

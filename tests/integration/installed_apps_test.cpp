@@ -1,11 +1,16 @@
-// Installed applications: the five folders and the two listing programs, on fixture folders and
-// fake flatpak / snap scripts, through the service and through velmora-invoke.
+// Installed applications: the desktop-entry folders (entries linked into place among them) and
+// the two listing programs, on fixture folders and fake flatpak / snap scripts, through the
+// service and through velmora-invoke.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "maintenance/applications.hpp"
+#include "private_mounts.hpp"
+#include "support/files.hpp"
 #include "support/fixture.hpp"
 #include "platform/text.hpp"
 
@@ -15,11 +20,6 @@ namespace fs = std::filesystem;
 namespace apps = velmora::maintenance::apps;
 
 namespace {
-
-void write_script(const FixtureDir& fx, const std::string& rel, const std::string& body) {
-  fx.write(rel, "#!/bin/sh\n" + body);
-  fs::permissions(fx / rel, fs::perms::owner_all);
-}
 
 const Json* find_id(const Json& list, const std::string& id) {
   for (const auto& app : list) {
@@ -154,6 +154,109 @@ TEST_F(InstalledApps, CommandListsUserEntriesAndProgramsOfThisSession) {
   EXPECT_NE(find_id(r.json(), "mine"), nullptr);
   EXPECT_EQ(find_id(r.json(), "org.fail.App"), nullptr);
   EXPECT_EQ(find_id(r.json(), "snap.fail"), nullptr);
+}
+
+// Every Flatpak export is a link into its application's folder (through its "current" and
+// "active" links), and users link their own entries from elsewhere: such entries are listed with
+// their details, also without a `flatpak` program. A link that leads to no small regular file
+// is skipped, and never opened.
+TEST(LinkedEntries, ListedWithTheirDetailsWithoutFlatpak) {
+  FixtureDir fx;
+  const std::string home = fx / "home";
+  const std::string app_root = "home/.local/share/flatpak/app/org.vm.Linked";
+  const std::string exported = app_root + "/x86_64/stable/4f1d2e/export/share/applications/org.vm.Linked.desktop";
+  fx.write(exported,
+           "[Desktop Entry]\nType=Application\nName=Linked Viewer\nIcon=org.vm.Linked\n"
+           "Exec=/usr/bin/flatpak run --branch=stable org.vm.Linked\nCategories=Graphics;Viewer;\n");
+  fx.symlink("x86_64/stable", app_root + "/current");
+  fx.symlink("4f1d2e", app_root + "/x86_64/stable/active");
+  const std::string exports = home + "/.local/share/flatpak/exports/share/applications";
+  fx.symlink("../../../app/org.vm.Linked/current/active/export/share/applications/org.vm.Linked.desktop",
+             "home/.local/share/flatpak/exports/share/applications/org.vm.Linked.desktop");
+
+  fx.write("dotfiles/notes.desktop", "[Desktop Entry]\nName=Notes\nComment=Mine\nCategories=Office;\n");
+  const std::string apps = home + "/.local/share/applications";
+  fx.symlink(fx / "dotfiles/notes.desktop", "home/.local/share/applications/notes.desktop");
+  // Links that lead to nothing readable as an entry.
+  fx.mkdir("dotfiles/folder.desktop");
+  ASSERT_EQ(mkfifo((fx / "dotfiles/pipe.desktop").c_str(), 0644), 0);
+  fx.write_size("dotfiles/huge.desktop", (1 << 20) + 1, '\n');
+  const std::vector<std::pair<std::string, std::string>> unreadable = {
+      {"folder", fx / "dotfiles/folder.desktop"}, {"pipe", fx / "dotfiles/pipe.desktop"},
+      {"huge", fx / "dotfiles/huge.desktop"},     {"device", "/dev/null"},
+      {"dangling", fx / "dotfiles/gone.desktop"}, {"loop", "loop.desktop"},
+  };
+  for (const auto& [name, target] : unreadable) fx.symlink(target, "home/.local/share/applications/" + name + ".desktop");
+  fx.mkdir("no-programs");
+
+  auto r = invoke("get_installed_applications", "{}", {{"HOME", home}, {"PATH", fx / "no-programs"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const Json list = r.json();
+
+  struct stat target {};
+  ASSERT_EQ(stat((fx / exported).c_str(), &target), 0);
+  const Json* linked = find_id(list, "org.vm.Linked");
+  ASSERT_NE(linked, nullptr);
+  Json expected = Json::parse(R"({"id":"org.vm.Linked","name":"Linked Viewer","generic_name":null,"comment":null,
+    "version":null,"package_type":"Flatpak","exec":"/usr/bin/flatpak run --branch=stable org.vm.Linked",
+    "icon_name_or_path":"org.vm.Linked","desktop_file_path":null,"install_location":null,
+    "estimated_size_bytes":null,"estimated_size_readable":null,"categories":["Graphics","Viewer"],
+    "is_removable":true,"last_modified":null})");
+  expected["desktop_file_path"] = exports + "/org.vm.Linked.desktop";
+  expected["last_modified"] = static_cast<int64_t>(target.st_mtime);
+  struct stat program {};
+  if (stat("/usr/bin/flatpak", &program) == 0) {  // the location is judged on the machine's own tree
+    expected["install_location"] = "/usr/bin/flatpak";
+    expected["estimated_size_bytes"] = static_cast<uint64_t>(program.st_size);
+    expected["estimated_size_readable"] = text::format_bytes(static_cast<uint64_t>(program.st_size));
+  }
+  EXPECT_EQ(dump_json(*linked), dump_json(expected));
+
+  const Json* notes = find_id(list, "notes");
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ((*notes)["name"], "Notes");
+  EXPECT_EQ((*notes)["comment"], "Mine");
+  EXPECT_EQ((*notes)["package_type"], "User Desktop");
+  EXPECT_EQ((*notes)["desktop_file_path"], apps + "/notes.desktop");
+  EXPECT_EQ((*notes)["categories"], Json::parse(R"(["Office"])"));
+
+  for (const auto& [name, target] : unreadable) EXPECT_EQ(find_id(list, name), nullptr) << name;
+}
+
+// The system's Flatpak exports folder, put in place in a private mount namespace (the machine's
+// own /var/lib stays untouched): its linked exports are listed with their details, without flatpak.
+TEST(LinkedEntries, SystemFlatpakExportsListedWithoutFlatpak) {
+  FixtureDir fx;
+  fx.mkdir("home");
+  fx.mkdir("no-programs");
+  const std::string out = fx / "answer.json";
+  const std::string err = fx / "answer.err";
+  ScopedEnvVar home("HOME", fx / "home");
+  ScopedEnvVar path("PATH", fx / "no-programs");
+  int status = in_private_mounts([&]() -> int {
+    if (mount("tmpfs", "/var/lib", "tmpfs", 0, "size=1m") != 0) return 10;
+    const std::string app = "/var/lib/flatpak/app/org.vm.System";
+    write_file(app + "/x86_64/stable/9c0ffe/export/share/applications/org.vm.System.desktop",
+               "[Desktop Entry]\nName=System Viewer\nIcon=org.vm.System\nCategories=Graphics;\n");
+    if (symlink("x86_64/stable", (app + "/current").c_str()) != 0) return 11;
+    if (symlink("9c0ffe", (app + "/x86_64/stable/active").c_str()) != 0) return 12;
+    const std::string exports = "/var/lib/flatpak/exports/share/applications";
+    std::filesystem::create_directories(exports);
+    if (symlink("../../../app/org.vm.System/current/active/export/share/applications/org.vm.System.desktop",
+                (exports + "/org.vm.System.desktop").c_str()) != 0)
+      return 13;
+    return invoke_into("get_installed_applications", "{}", err, out);
+  });
+  if (status == -1) GTEST_SKIP() << "no private mount namespace here";
+  ASSERT_EQ(status, 0) << read_file(err);
+  const Json list = Json::parse(read_file(out));
+  const Json* app = find_id(list, "org.vm.System");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ((*app)["name"], "System Viewer");
+  EXPECT_EQ((*app)["icon_name_or_path"], "org.vm.System");
+  EXPECT_EQ((*app)["categories"], Json::parse(R"(["Graphics"])"));
+  EXPECT_EQ((*app)["package_type"], "Flatpak");
+  EXPECT_EQ((*app)["desktop_file_path"], "/var/lib/flatpak/exports/share/applications/org.vm.System.desktop");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "maintenance/autostart.hpp"
 #include "support/files.hpp"
 #include "support/fixture.hpp"
+#include "platform/text.hpp"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -25,7 +27,7 @@ std::vector<std::string> user_rows(const Json& list, const std::string& folder) 
     if (item["source_type"] != "User Autostart") continue;
     EXPECT_EQ(item["id"], item["file_path"]);
     EXPECT_EQ(item["file_path"].get<std::string>().rfind(folder + "/", 0), 0u);
-    EXPECT_TRUE(item["is_editable"].get<bool>());
+    EXPECT_EQ(item["is_editable"].get<bool>(), !fs::is_symlink(item["file_path"].get<std::string>()));
     rows.push_back(item["name"].get<std::string>() + "|" + item["exec"].get<std::string>() + "|" +
                    (item["comment"].is_null() ? "<null>" : item["comment"].get<std::string>()) + "|" +
                    (item["is_enabled"].get<bool>() ? "on" : "off"));
@@ -73,10 +75,12 @@ TEST_F(AutostartCommands, ToggleRewritesTheFileInPlaceKeepingItsMode) {
   fx.write("home/.config/autostart/app.desktop", "[Desktop Entry]\r\nName=App\r\nExec=app\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
 
+  // The file keeps its CR LF line ends and its final one.
   auto r = toggle(path, false);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "null");
-  EXPECT_EQ(read_file(path), "[Desktop Entry]\nName=App\nExec=app\nX-GNOME-Autostart-enabled=false\nHidden=true");
+  EXPECT_EQ(read_file(path),
+            "[Desktop Entry]\r\nName=App\r\nExec=app\r\nX-GNOME-Autostart-enabled=false\r\nHidden=true\r\n");
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -84,7 +88,8 @@ TEST_F(AutostartCommands, ToggleRewritesTheFileInPlaceKeepingItsMode) {
 
   r = toggle(path, true);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(read_file(path), "[Desktop Entry]\nName=App\nExec=app\nX-GNOME-Autostart-enabled=true\nHidden=false");
+  EXPECT_EQ(read_file(path),
+            "[Desktop Entry]\r\nName=App\r\nExec=app\r\nX-GNOME-Autostart-enabled=true\r\nHidden=false\r\n");
   EXPECT_EQ(user_rows(list(), folder), (std::vector<std::string>{"App|app|<null>|on"}));
   // No temporary file is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -96,7 +101,7 @@ TEST_F(AutostartCommands, EnablingADisabledNamedEntryRenamesIt) {
   auto r = toggle(disabled, true);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(fs::exists(disabled));
-  EXPECT_EQ(read_file(folder + "/mail.desktop"), "[Desktop Entry]\nExec=mail\nHidden=false");
+  EXPECT_EQ(read_file(folder + "/mail.desktop"), "[Desktop Entry]\nExec=mail\nHidden=false\n");
   EXPECT_EQ(user_rows(list(), folder), (std::vector<std::string>{"mail|mail|<null>|on"}));
 
   // Disabling keeps the name; the keys carry the state.
@@ -160,14 +165,60 @@ TEST_F(AutostartCommands, ToggleRefusesWhatIsNotAUserEntry) {
   EXPECT_EQ(read_file(folder + "/ok.desktop"), "Exec=x\n");
 }
 
-TEST_F(AutostartCommands, ToggleRefusesALinkedEntry) {
-  fx.write("shared/app.desktop", "Exec=x\n");
-  fx.symlink(fx / "shared/app.desktop", "home/.config/autostart/app.desktop");
-  auto r = toggle(folder + "/app.desktop", false);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.error_line(), "Cannot read autostart file: Not a regular file");
-  EXPECT_EQ(read_file(fx / "shared/app.desktop"), "Exec=x\n");
-  EXPECT_TRUE(fs::is_symlink(folder + "/app.desktop"));
+// Entries linked into place (a dotfiles folder, a shared file) start at login like any other, so
+// they are listed, read through the link; toggling one would write through the link or replace it,
+// so it is refused and both the link and what it points to stay as they are.
+TEST_F(AutostartCommands, LinkedEntriesAreListedButNotToggled) {
+  fx.write("dotfiles/autostart/sync.desktop", "[Desktop Entry]\nName=Sync\nExec=sync-daemon\n");
+  fx.write("dotfiles/autostart/off.desktop", "[Desktop Entry]\nName=Off\nExec=off\nHidden=true\n");
+  fx.write("dotfiles/autostart/later.desktop", "[Desktop Entry]\nName=Later\nExec=later\n");
+  fx.write("home/.config/autostart/plain.desktop", "[Desktop Entry]\nName=Plain\nExec=plain\n");
+  fx.symlink(fx / "dotfiles/autostart/later.desktop", "home/.config/autostart/chain");  // a second link on the way
+  fx.mkdir("dotfiles/a-folder.desktop");
+  ASSERT_EQ(mkfifo((fx / "dotfiles/pipe.desktop").c_str(), 0644), 0);
+  fx.write_size("dotfiles/huge.desktop", (1 << 20) + 1, '\n');
+  struct Case {
+    std::string name;    // in the autostart folder
+    std::string target;  // the link's text
+    std::string row;     // as listed, or "" when not listed
+  };
+  const std::vector<Case> cases = {
+      {"sync.desktop", fx / "dotfiles/autostart/sync.desktop", "Sync|sync-daemon|<null>|on"},
+      {"off.desktop", "../../../dotfiles/autostart/off.desktop", "Off|off|<null>|off"},
+      {"later.desktop.disabled", "chain", "Later|later|<null>|off"},
+      {"folder.desktop", fx / "dotfiles/a-folder.desktop", ""},
+      {"pipe.desktop", fx / "dotfiles/pipe.desktop", ""},
+      {"huge.desktop", fx / "dotfiles/huge.desktop", ""},
+      {"device.desktop", "/dev/null", ""},
+  };
+  std::vector<std::string> expected_rows = {"Plain|plain|<null>|on"};
+  for (const auto& c : cases) {
+    fx.symlink(c.target, "home/.config/autostart/" + c.name);
+    if (!c.row.empty()) expected_rows.push_back(c.row);
+  }
+  std::sort(expected_rows.begin(), expected_rows.end(), [](const std::string& a, const std::string& b) {
+    return text::to_lower(a) < text::to_lower(b);
+  });
+  const Json items = list();
+  EXPECT_EQ(user_rows(items, folder), expected_rows);
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/" + c.name;
+    for (bool enable : {false, true}) {
+      auto r = toggle(path, enable);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.error_line(), "Autostart entry '" + path + "' is a link to '" + c.target + "'; change it there");
+      EXPECT_TRUE(fs::is_symlink(path));
+    }
+  }
+  EXPECT_EQ(read_file(fx / "dotfiles/autostart/sync.desktop"), "[Desktop Entry]\nName=Sync\nExec=sync-daemon\n");
+  EXPECT_EQ(read_file(fx / "dotfiles/autostart/off.desktop"), "[Desktop Entry]\nName=Off\nExec=off\nHidden=true\n");
+  // A link to nothing names no entry.
+  fx.symlink(fx / "dotfiles/gone.desktop", "home/.config/autostart/gone.desktop");
+  EXPECT_EQ(toggle(folder + "/gone.desktop", false).error_line(),
+            "File '" + folder + "/gone.desktop' does not exist");
+  EXPECT_EQ(user_rows(list(), folder), expected_rows);
 }
 
 TEST_F(AutostartCommands, ToggleRefusesFilesItCannotRead) {

@@ -280,6 +280,12 @@ TEST_F(Reports, BatteryTrees) {
         {"BAT1/cycle_count", "-1"}},
        R"({"is_present":true,"state":"Discharging","percentage":100.0,"temperature_celsius":null,)"
        R"("health_percentage":100.0,"cycle_count":null,"time_to_empty_mins":null,"time_to_full_mins":null})"},
+      {"capacity nan", {{"BAT0/capacity", "nan\n"}, {"BAT0/status", "Full"}},
+       R"({"is_present":true,"state":"Full","percentage":100.0,"temperature_celsius":null,)"
+       R"("health_percentage":null,"cycle_count":null,"time_to_empty_mins":null,"time_to_full_mins":null})"},
+      {"capacity inf", {{"BAT0/capacity", "-inf"}, {"BAT0/status", "Full"}},
+       R"({"is_present":true,"state":"Full","percentage":100.0,"temperature_celsius":null,)"
+       R"("health_percentage":null,"cycle_count":null,"time_to_empty_mins":null,"time_to_full_mins":null})"},
       {"charge files only",
        {{"BAT0/charge_full", "3000000"},
         {"BAT0/charge_full_design", "4000000"},
