@@ -91,9 +91,6 @@ std::vector<std::string> desktop_entry_dirs(const std::optional<std::string>& ho
   std::vector<std::string> dirs = {"/usr/share/applications", "/usr/local/share/applications"};
   if (home) dirs.push_back(platform::join_path(*home, ".local/share/applications"));
   dirs.push_back("/var/lib/flatpak/exports/share/applications");
-  // Applications installed for this user alone: `flatpak` names them, but only their exported
-  // entries give their names, icons and categories, and they are all there is without `flatpak`.
-  if (home) dirs.push_back(platform::join_path(*home, ".local/share/flatpak/exports/share/applications"));
   dirs.push_back("/var/lib/snapd/desktop/applications");
   return dirs;
 }

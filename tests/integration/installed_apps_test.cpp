@@ -156,24 +156,11 @@ TEST_F(InstalledApps, CommandListsUserEntriesAndProgramsOfThisSession) {
   EXPECT_EQ(find_id(r.json(), "snap.fail"), nullptr);
 }
 
-// Every Flatpak export is a link into its application's folder (through its "current" and
-// "active" links), and users link their own entries from elsewhere: such entries are listed with
-// their details, also without a `flatpak` program. A link that leads to no small regular file
-// is skipped, and never opened.
-TEST(LinkedEntries, ListedWithTheirDetailsWithoutFlatpak) {
+// Users link their own entries from elsewhere (dotfiles managers): such entries are listed with
+// their details. A link that leads to no small regular file is skipped, and never opened.
+TEST(LinkedEntries, UserLinksListedWithTheirDetails) {
   FixtureDir fx;
   const std::string home = fx / "home";
-  const std::string app_root = "home/.local/share/flatpak/app/org.vm.Linked";
-  const std::string exported = app_root + "/x86_64/stable/4f1d2e/export/share/applications/org.vm.Linked.desktop";
-  fx.write(exported,
-           "[Desktop Entry]\nType=Application\nName=Linked Viewer\nIcon=org.vm.Linked\n"
-           "Exec=/usr/bin/flatpak run --branch=stable org.vm.Linked\nCategories=Graphics;Viewer;\n");
-  fx.symlink("x86_64/stable", app_root + "/current");
-  fx.symlink("4f1d2e", app_root + "/x86_64/stable/active");
-  const std::string exports = home + "/.local/share/flatpak/exports/share/applications";
-  fx.symlink("../../../app/org.vm.Linked/current/active/export/share/applications/org.vm.Linked.desktop",
-             "home/.local/share/flatpak/exports/share/applications/org.vm.Linked.desktop");
-
   fx.write("dotfiles/notes.desktop", "[Desktop Entry]\nName=Notes\nComment=Mine\nCategories=Office;\n");
   const std::string apps = home + "/.local/share/applications";
   fx.symlink(fx / "dotfiles/notes.desktop", "home/.local/share/applications/notes.desktop");
@@ -193,25 +180,6 @@ TEST(LinkedEntries, ListedWithTheirDetailsWithoutFlatpak) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const Json list = r.json();
 
-  struct stat target {};
-  ASSERT_EQ(stat((fx / exported).c_str(), &target), 0);
-  const Json* linked = find_id(list, "org.vm.Linked");
-  ASSERT_NE(linked, nullptr);
-  Json expected = Json::parse(R"({"id":"org.vm.Linked","name":"Linked Viewer","generic_name":null,"comment":null,
-    "version":null,"package_type":"Flatpak","exec":"/usr/bin/flatpak run --branch=stable org.vm.Linked",
-    "icon_name_or_path":"org.vm.Linked","desktop_file_path":null,"install_location":null,
-    "estimated_size_bytes":null,"estimated_size_readable":null,"categories":["Graphics","Viewer"],
-    "is_removable":true,"last_modified":null})");
-  expected["desktop_file_path"] = exports + "/org.vm.Linked.desktop";
-  expected["last_modified"] = static_cast<int64_t>(target.st_mtime);
-  struct stat program {};
-  if (stat("/usr/bin/flatpak", &program) == 0) {  // the location is judged on the machine's own tree
-    expected["install_location"] = "/usr/bin/flatpak";
-    expected["estimated_size_bytes"] = static_cast<uint64_t>(program.st_size);
-    expected["estimated_size_readable"] = text::format_bytes(static_cast<uint64_t>(program.st_size));
-  }
-  EXPECT_EQ(dump_json(*linked), dump_json(expected));
-
   const Json* notes = find_id(list, "notes");
   ASSERT_NE(notes, nullptr);
   EXPECT_EQ((*notes)["name"], "Notes");
@@ -223,8 +191,10 @@ TEST(LinkedEntries, ListedWithTheirDetailsWithoutFlatpak) {
   for (const auto& [name, target] : unreadable) EXPECT_EQ(find_id(list, name), nullptr) << name;
 }
 
-// The system's Flatpak exports folder, put in place in a private mount namespace (the machine's
-// own /var/lib stays untouched): its linked exports are listed with their details, without flatpak.
+// Every Flatpak export is a link into its application's folder (through its "current" and
+// "active" links). The system's exports folder, put in place in a private mount namespace (the
+// machine's own /var/lib stays untouched): its linked exports are listed with their details,
+// also without a `flatpak` program.
 TEST(LinkedEntries, SystemFlatpakExportsListedWithoutFlatpak) {
   FixtureDir fx;
   fx.mkdir("home");
