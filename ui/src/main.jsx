@@ -1,4 +1,5 @@
 import { createRoot } from 'react-dom/client';
+import './fonts.css';
 import './styles.css';
 import './lib/store.js';
 import App from './shell/App.jsx';
