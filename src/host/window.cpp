@@ -46,7 +46,7 @@ Window::Window(const WindowSettings& s, const RgbaImage& icon, const std::string
     g_object_unref(pixbuf);
   }
 
-  start_in_stored_theme(window_, WEBKIT_WEB_VIEW(webview_->widget()), identifier);
+  start_in_stored_theme(window_, WEBKIT_WEB_VIEW(webview_->widget()), identifier, webview_->token_check());
   gtk_container_add(GTK_CONTAINER(window_), webview_->widget());
 
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {

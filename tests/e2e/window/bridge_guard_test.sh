@@ -113,6 +113,8 @@ check "a sandboxed frame has no host globals" expect_equal "$(report frame-globa
 check "a sandboxed frame's commands are refused, with or without a guessed token" \
   expect_equal "$(report frame-results)" \
   '["Refused: the message did not come from the application'"'"'s bridge","Refused: the message did not come from the application'"'"'s bridge"]'
+check "nor can it rewrite the window's stored theme" \
+  expect_equal "$(cat "$XDG_DATA_HOME/com.velmora.utility/window-theme" 2>/dev/null || echo dark)" "dark"
 check "a fetch to a local server fails" expect_match "$(report fetch-http)" '^\{"ok":false'
 check "a fetch of a local file fails" expect_match "$(report fetch-file)" '^\{"ok":false'
 check "a script from a local server fails" expect_equal "$(report script-http)" "failed"
