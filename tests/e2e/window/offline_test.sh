@@ -26,22 +26,7 @@ if ! unshare -m --propagation private true 2>/dev/null; then
   exit 0
 fi
 
-# A listener on a free local port: one line per connection it accepts.
-python3 - "$out/listener.port" "$out/listener.log" >"$out/listener.out" 2>&1 <<'PY' &
-import os, socket, sys
-server = socket.socket()
-server.bind(("127.0.0.1", 0))
-server.listen(64)
-with open(sys.argv[1] + ".part", "w") as f:
-    f.write(str(server.getsockname()[1]))
-os.rename(sys.argv[1] + ".part", sys.argv[1])
-while True:
-    conn, _ = server.accept()
-    with open(sys.argv[2], "a") as log:
-        log.write("connection\n")
-    conn.close()
-PY
-listener=$!
+start_listener "$out"
 # A DNS logger on a loopback address of its own: one line per query, each answered "no such name".
 dns_address=127.0.0.153
 python3 - "$dns_address" "$out/dns.ready" "$out/dns.log" >"$out/dns.out" 2>&1 <<'PY' &
@@ -61,12 +46,17 @@ while True:
     sock.sendto(data[:2] + b"\x81\x83" + data[4:6] + b"\x00\x00\x00\x00\x00\x00" + data[12:], peer)
 PY
 dns=$!
+trap 'kill "$listener" "$dns" 2>/dev/null' EXIT
 for ((i = 0; i < limit * 5; i++)); do
-  [ -s "$out/listener.port" ] && [ -e "$out/dns.ready" ] && break
+  [ -e "$out/dns.ready" ] && break
+  kill -0 "$dns" 2>/dev/null || break
   sleep 0.2
 done
-port="$(cat "$out/listener.port" 2>/dev/null)"
-: >"$out/listener.log"
+if [ ! -e "$out/dns.ready" ] || [ -z "$port" ]; then
+  fail "the listener and the DNS logger started"
+  sed 's/^/    /' "$out/dns.out" "$out/listener.out"
+  exit 1
+fi
 : >"$out/dns.log"
 printf 'nameserver %s\noptions timeout:1 attempts:1\n' "$dns_address" >"$out/resolv.conf"
 
@@ -224,9 +214,6 @@ for ((i = 0; i < 50; i++)); do
 done
 check "the listener counts a connection" expect_equal "$(($(connections) - c))" 1
 check "the DNS logger counts a lookup made through the runs' resolv.conf" expect_match "$(($(lookups) - d))" '^[1-9]'
-
-kill "$listener" "$dns" 2>/dev/null
-wait "$listener" "$dns" 2>/dev/null
 
 echo "offline e2e: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
