@@ -29,7 +29,7 @@ std::string closed_page_html(std::string_view reason) {
       "html,body{margin:0;height:100%;background:#1e1e1e;color:#fff;font:14px/1.6 sans-serif}"
       "main{max-width:560px;margin:0 auto;padding:96px 32px}h1{font-size:18px;font-weight:600;margin:0 0 12px}"
       "p{color:#b3b3b3;margin:0 0 12px}code{display:block;white-space:pre-wrap;word-break:break-word;"
-      "background:#2a2a2a;border:1px solid #444;border-radius:6px;padding:10px 12px;color:#fff}"
+      "background:#2a2a2a;border:1px solid #444;border-radius:6px;padding:10px 12px;margin:0 0 12px;color:#fff}"
       "</style></head><body><main><h1>Velmora could not start safely</h1>"
       "<p>Velmora keeps everything on this machine: its window blocks every connection to the network. "
       "That protection could not be set up, so the interface was not loaded.</p>"

@@ -23,13 +23,13 @@ PrivateFolder::~PrivateFolder() { remove(); }
 std::unique_ptr<PrivateFolder> PrivateFolder::make(const std::string& parent, std::string& error) {
   const int parent_fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parent_fd < 0) {
-    error = parent + ": " + std::strerror(errno);
+    error = std::strerror(errno);
     return nullptr;
   }
   std::string path = parent + "/velmora-filter-XXXXXX";
   // mkdtemp makes it ours alone: a new name, mode 0700.
   if (!::mkdtemp(path.data())) {
-    error = parent + ": " + std::strerror(errno);
+    error = std::strerror(errno);
     ::close(parent_fd);
     return nullptr;
   }

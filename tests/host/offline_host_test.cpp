@@ -101,7 +101,7 @@ TEST(FilterFolder, NoneUnderAFile) {
   dir.write("runtime", "a file");
   std::string error;
   EXPECT_FALSE(PrivateFolder::make(dir / "runtime", error));
-  EXPECT_NE(error.find("runtime"), std::string::npos);
+  EXPECT_EQ(error, "Not a directory");
 }
 
 // A request that slipped past the filter goes to this proxy: it must lead nowhere, at once.

@@ -162,7 +162,7 @@ VELMORA_HARNESS_SCRIPT="$(page_script skip)" unshare -m --propagation private --
 pid=$!
 shown=""
 for ((i = 0; i < limit * 5; i++)); do
-  grep -q 'could not be set up' "$o.err" && { shown=yes; break; }
+  grep -q 'could not be set up' "$o.err" 2>/dev/null && { shown=yes; break; }
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.2
 done
