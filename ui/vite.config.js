@@ -26,6 +26,8 @@ export default defineConfig({
         assetFileNames: (info) => {
           const name = info.names?.[0] ?? info.name ?? '';
           if (name.endsWith('.css')) return 'assets/index-DMD2nomH.css';
+          // The font packages name each file after its family, subset, weight and style.
+          if (name.endsWith('.woff2')) return 'assets/[name][extname]';
           return 'assets/[name]-[hash][extname]';
         },
       },

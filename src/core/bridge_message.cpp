@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -60,6 +61,21 @@ bool nested_deeper_than(std::string_view json, std::size_t limit) {
     }
   }
   return false;
+}
+
+Result<std::string> read_message_text(std::size_t units, const PieceReader& read, std::size_t limit,
+                                      std::size_t piece_units) {
+  if (units > limit) return fail(std::string(kTooLarge));
+  if (units <= limit / kWidestUtf8PerUnit) return read(0, units).utf8;
+  std::string text;
+  for (std::size_t start = 0; start < units;) {
+    TextPiece piece = read(start, std::min(piece_units, units - start));
+    if (piece.units == 0) break;  // the string changed under us: what was read is all there is
+    if (text.size() + piece.utf8.size() > limit) return fail(std::string(kTooLarge));
+    text += piece.utf8;
+    start += piece.units;
+  }
+  return text;
 }
 
 Result<Call> decode_message(std::string_view message, std::string_view token) {

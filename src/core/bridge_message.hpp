@@ -4,6 +4,7 @@
 // decoded arguments go to the dispatcher as they are; nothing serialises them again. Pure logic,
 // so it is tested without a display.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,23 @@ struct Call {
   std::string cmd;
   Json args;  // an empty object when the message has none
 };
+
+// A script string is held as UTF-16 units; its UTF-8 text takes at least one byte a unit and at
+// most three (a pair of surrogates takes four, two a unit).
+inline constexpr std::size_t kWidestUtf8PerUnit = 3;
+// The UTF-8 text of the units [start, start + count), never cutting a surrogate pair (it may give
+// back fewer units than asked, and says how many it took).
+struct TextPiece {
+  std::string utf8;
+  std::size_t units = 0;
+};
+using PieceReader = std::function<TextPiece(std::size_t start, std::size_t count)>;
+// The UTF-8 text of a string of `units` units, refused with kTooLarge when it is over `limit`
+// bytes, judged before it is copied: one that cannot fit is not read at all, one that surely fits
+// is read in one piece, and one in between a piece of `piece_units` at a time, stopping as soon as
+// the limit is passed (so no more than `limit` plus one piece is ever copied).
+Result<std::string> read_message_text(std::size_t units, const PieceReader& read,
+                                      std::size_t limit = kMaxMessageBytes, std::size_t piece_units = 1 << 20);
 
 // Judges a whole message against `token` and decodes it; the failure is one of the texts above.
 Result<Call> decode_message(std::string_view message, std::string_view token);

@@ -16,10 +16,26 @@
   const post = handlers.velmora.postMessage.bind(handlers.velmora);
   const ready = handlers.velmoraReady.postMessage.bind(handlers.velmoraReady);
   const postPart = handlers.velmoraPart.postMessage.bind(handlers.velmoraPart);
+  const postTheme = handlers.velmoraTheme ? handlers.velmoraTheme.postMessage.bind(handlers.velmoraTheme) : null;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
-  // Each UTF-16 unit is at least one byte of the UTF-8 the host measures.
-  const MAX_MESSAGE_UNITS = 64 * 1024 * 1024;
+  // The host's limit, in bytes of UTF-8: each UTF-16 unit is one to three of them.
+  const MAX_MESSAGE_BYTES = 64 * 1024 * 1024;
+
+  // The UTF-8 length of a JSON text (whose surrogates come in pairs: four bytes a pair).
+  function utf8Length(text) {
+    let bytes = text.length;
+    for (let i = 0; i < text.length; i++) {
+      const unit = text.charCodeAt(i);
+      if (unit >= 0x80) bytes += unit < 0x800 || (unit >= 0xd800 && unit < 0xe000) ? 1 : 2;
+    }
+    return bytes;
+  }
+  function tooLarge(message) {
+    const units = token.length + message.length;
+    if (units > MAX_MESSAGE_BYTES) return true;
+    return units * 3 > MAX_MESSAGE_BYTES && token.length + utf8Length(message) > MAX_MESSAGE_BYTES;
+  }
 
   const callbacks = new Map();
   let nextCallbackId = 1;
@@ -83,7 +99,7 @@
       return Promise.reject(errorText(error));
     }
     // Judged here first so an oversized message is never copied to the host (which judges again).
-    if (token.length + message.length > MAX_MESSAGE_UNITS) {
+    if (tooLarge(message)) {
       return Promise.reject("Refused: a bridge message may be at most 64 MiB");
     }
     // Detach at once: no event reaches a listener after its unlisten was sent.
@@ -126,9 +142,15 @@
     }
   }
 
+  // The theme the page applies, for the host to open the next window in (a theme name, with the token
+  // like every message).
+  function reportTheme(theme) {
+    if (postTheme) postTheme(token + String(theme));
+  }
+
   const fixed = (value) => ({ value: Object.freeze(value), writable: false, configurable: false });
   Object.defineProperty(window, "__VELMORA_INTERNALS__",
-                        fixed({ invoke, transformCallback, unregisterCallback }));
+                        fixed({ invoke, transformCallback, unregisterCallback, reportTheme }));
   Object.defineProperty(window, "__VELMORA_IPC__", fixed({ dispatch }));
   ready(token);
 })

@@ -1,5 +1,7 @@
 #include "host/theme.hpp"
 
+#include "core/bridge_message.hpp"
+#include "host/script_text.hpp"
 #include "host/webview.hpp"
 
 namespace velmora::host {
@@ -7,17 +9,18 @@ namespace velmora::host {
 namespace {
 
 // Constant scripts: the host never writes script source out of data.
-// Reports the theme the page applies (its <html data-theme>) whenever it changes.
+// Reports the theme the page applies (its <html data-theme>) whenever it changes, through the
+// bridge, which adds this load's token.
 constexpr const char kFollowTheme[] = R"JS((() => {
   const root = document.documentElement;
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmoraTheme;
-  if (!root || !handler) return;
+  if (!root) return;
   let last = null;
   const report = () => {
     const theme = root.getAttribute('data-theme');
-    if ((theme === 'light' || theme === 'dark') && theme !== last) {
+    const bridge = window.__VELMORA_INTERNALS__;
+    if ((theme === 'light' || theme === 'dark') && theme !== last && bridge && bridge.reportTheme) {
       last = theme;
-      handler.postMessage(theme);
+      bridge.reportTheme(theme);
     }
   };
   new MutationObserver(report).observe(root, { attributes: true, attributeFilter: ['data-theme'] });
@@ -31,6 +34,7 @@ struct Follower {
   std::string path;
   Theme theme;
   WebKitWebView* view;  // weak: cleared when the view goes
+  TokenCheck from_bridge;
 };
 
 void add_top_frame_script(WebKitUserContentManager* content, const char* source) {
@@ -45,11 +49,9 @@ void add_top_frame_script(WebKitUserContentManager* content, const char* source)
 void on_theme_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* follower = static_cast<Follower*>(data);
   if (!follower->view || !is_app_origin(webkit_web_view_get_uri(follower->view))) return;
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  gchar* text = jsc_value_to_string(value);
-  std::optional<Theme> theme = theme_named(text ? text : "");
-  g_free(text);
+  // A token and a theme name: anything longer is not even copied.
+  const auto text = short_text(webkit_javascript_result_get_js_value(result), bridge::kTokenLength + 8);
+  std::optional<Theme> theme = text ? theme_in_message(*text, follower->from_bridge) : std::nullopt;
   if (!theme || *theme == follower->theme) return;
   if (write_theme(follower->path, *theme)) follower->theme = *theme;
 }
@@ -67,6 +69,12 @@ std::optional<Theme> theme_named(std::string_view name) {
   if (name == "light") return Theme::light;
   if (name == "dark") return Theme::dark;
   return std::nullopt;
+}
+
+std::optional<Theme> theme_in_message(std::string_view message, const TokenCheck& from_bridge) {
+  if (message.size() <= bridge::kTokenLength || !from_bridge || !from_bridge(message.substr(0, bridge::kTokenLength)))
+    return std::nullopt;
+  return theme_named(message.substr(bridge::kTokenLength));
 }
 
 Theme read_theme(const std::string& path) {
@@ -93,7 +101,8 @@ bool write_theme(const std::string& path, Theme theme) {
 
 const char* background_of(Theme theme) { return theme == Theme::light ? "#f6f5f4" : "#1e1e1e"; }
 
-void start_in_stored_theme(GtkWindow* window, WebKitWebView* view, const std::string& identifier) {
+void start_in_stored_theme(GtkWindow* window, WebKitWebView* view, const std::string& identifier,
+                           TokenCheck from_bridge) {
   const std::string path = theme_file(identifier);
   const Theme theme = read_theme(path);
 
@@ -120,7 +129,7 @@ void start_in_stored_theme(GtkWindow* window, WebKitWebView* view, const std::st
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   if (theme == Theme::light) add_top_frame_script(content, kStartLight);
   add_top_frame_script(content, kFollowTheme);
-  auto* follower = new Follower{path, theme, view};
+  auto* follower = new Follower{path, theme, view, std::move(from_bridge)};
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&follower->view));
   webkit_user_content_manager_register_script_message_handler(content, "velmoraTheme");
   g_signal_connect_data(

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,12 +24,18 @@ Theme read_theme(const std::string& path);
 bool write_theme(const std::string& path, Theme theme);
 // "light" / "dark" as the page names them; anything else is no theme.
 std::optional<Theme> theme_named(std::string_view name);
+// Whether a token is the one the bridge of the page now shown holds.
+using TokenCheck = std::function<bool(std::string_view presented)>;
+// The theme a message of the page's bridge names: the bridge's token followed by "light" or
+// "dark". Nothing for any other message (a frame without the token cannot rewrite the theme).
+std::optional<Theme> theme_in_message(std::string_view message, const TokenCheck& from_bridge);
 // The page's background colour (--bg-app) of a theme, "#rrggbb".
 const char* background_of(Theme theme);
 
 // Paints `window` and `view` in the stored theme's background, makes the page start in that
-// theme, and records every theme the app's own page applies from now on. Call before the view
-// loads its page.
-void start_in_stored_theme(GtkWindow* window, WebKitWebView* view, const std::string& identifier);
+// theme, and records every theme the app's own page's bridge reports from now on (messages whose
+// token `from_bridge` refuses are ignored). Call before the view loads its page.
+void start_in_stored_theme(GtkWindow* window, WebKitWebView* view, const std::string& identifier,
+                           TokenCheck from_bridge);
 
 }  // namespace velmora::host

@@ -15,8 +15,11 @@
 #include "core/runtime.hpp"
 #include "core/serving.hpp"
 #include "host/downloads.hpp"
+#include "host/fail_closed.hpp"
 #include "host/offline_filter.hpp"
 #include "host/rendering.hpp"
+#include "host/script_text.hpp"
+#include "host/web_data.hpp"
 #include "platform/json.hpp"
 
 namespace velmora::host {
@@ -61,16 +64,6 @@ constexpr char kSplit = '\x01';
 constexpr char kMorePart = '+';
 constexpr char kLastPart = '.';
 constexpr std::string_view kNoSuchParts = "Refused: no answer is waiting to be fetched under that number";
-
-// A script string's length in UTF-16 units, read without copying the string: each unit is at
-// least one byte of its UTF-8 text. 0 for anything else.
-double string_units(JSCValue* value) {
-  if (!jsc_value_is_string(value)) return 0;
-  JSCValue* length = jsc_value_object_get_property(value, "length");
-  const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
-  if (length) g_object_unref(length);
-  return units;
-}
 
 JSCValue* string_value(JSCContext* context, std::string text) {
   // The text moves into the bytes: an answer of megabytes is not copied on the main thread once
@@ -211,12 +204,7 @@ std::string app_url(const std::string& page) {
 bool is_app_origin(const char* uri) { return uri && is_origin_of(uri, kScheme, kSchemeHost); }
 
 WebKitWebContext* create_web_context(const std::string& id, const serving::AssetTable& assets) {
-  gchar* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
-  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
-                                                                   "base-cache-directory", cache_dir, nullptr);
-  g_free(data_dir);
-  g_free(cache_dir);
+  WebKitWebsiteDataManager* data = offline_data_manager(id);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
@@ -262,6 +250,12 @@ WebView::WebView(WebKitWebContext* context, Dispatcher& dispatcher, const std::s
 
   const std::string pattern = std::string(kScheme) + "://" + kSchemeHost + "/*";
   const char* allow[] = {pattern.c_str(), nullptr};
+  if (webkit_website_data_manager_is_ephemeral(webkit_web_context_get_website_data_manager(context))) {
+    WebKitUserScript* script = webkit_user_script_new(kMarkDiskFull, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+  }
 
   if (on_test_message_) {
     webkit_user_content_manager_register_script_message_handler(content_, "velmoraTest");
@@ -297,10 +291,24 @@ WebView::WebView(WebKitWebContext* context, Dispatcher& dispatcher, const std::s
   // Every document in the top frame is a new one, created with the bridge script of its own load:
   // one restored from the back-forward cache would hold a token that is no longer accepted.
   webkit_settings_set_enable_page_cache(settings, FALSE);
+  // Nothing the page names is looked up ahead of a load: there is no load to speed up.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  webkit_settings_set_enable_dns_prefetching(settings, FALSE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
   if (lacks_gpu_render_node()) draw_scrolled_areas_in_page(settings);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
+  // A web process that dies (out of memory, a driver's fault) would leave the window blank: the
+  // page starts again in a new one, a few times a run at most.
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+                     auto* view = static_cast<WebView*>(self);
+                     if (view->closed_ || view->home_page_.empty() || view->restarts_ >= kMostRestarts) return;
+                     ++view->restarts_;
+                     webkit_web_view_load_uri(view->view_, app_url(view->home_page_).c_str());
+                   }),
+                   this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      static_cast<WebView*>(self)->on_load_changed(event);
                    }),
@@ -335,6 +343,7 @@ void WebView::install_bridge(const std::string& token) {
 }
 
 void WebView::on_load_changed(WebKitLoadEvent event) {
+  if (closed_) return;  // the closed page stays
   const char* uri = webkit_web_view_get_uri(view_);
   if ((event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) && !is_app_origin(uri)) {
     // A top frame that leaves the app's own pages (about:blank and about:srcdoc are the other
@@ -356,9 +365,17 @@ void WebView::on_load_changed(WebKitLoadEvent event) {
 }
 
 void WebView::filter_settled(bool added, const std::string& reason) {
-  if (!added)
-    std::fprintf(stderr, "velmora: the offline content filter could not be set up: %s\n", reason.c_str());
   filter_settled_ = true;
+  if (!added) {
+    // Without the filter the page could reach the network: it is not loaded at all.
+    std::fprintf(stderr, "velmora: the offline content filter could not be set up: %s\n", reason.c_str());
+    closed_ = true;
+    load_waiting_ = false;
+    webkit_settings_set_enable_javascript(webkit_web_view_get_settings(view_), FALSE);
+    webkit_web_view_load_html(view_, closed_page_html("The content filter could not be set up: " + reason).c_str(),
+                              nullptr);
+    return;
+  }
   if (load_waiting_) {
     load_waiting_ = false;
     webkit_web_view_load_uri(view_, app_url(home_page_).c_str());
@@ -367,11 +384,19 @@ void WebView::filter_settled(bool added, const std::string& reason) {
 
 void WebView::load(const std::string& page) {
   home_page_ = page;
+  if (closed_) return;
   if (!filter_settled_) {
     load_waiting_ = true;  // nothing loads before the filter is in
     return;
   }
   webkit_web_view_load_uri(view_, app_url(page).c_str());
+}
+
+std::function<bool(std::string_view)> WebView::token_check() const {
+  return [this, alive = std::weak_ptr<bool>(alive_)](std::string_view presented) {
+    auto held = alive.lock();
+    return held && *held && bridge::token_matches(presented, token_);
+  };
 }
 
 void WebView::page_ready(JSCValue* token) {
@@ -448,14 +473,13 @@ bool WebView::handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* r
   };
   if (!is_app_origin(webkit_web_view_get_uri(view_))) return refuse(bridge::kNotOurPage);
   if (!jsc_value_is_string(value)) return refuse(bridge::kNotText);
-  // Judged by its length before any copy is made.
   if (string_units(value) > static_cast<double>(bridge::kMaxMessageBytes)) return refuse(bridge::kTooLarge);
-
-  GBytes* bytes = jsc_value_to_string_as_bytes(value);
-  gsize size = 0;
-  const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-  auto call = bridge::decode_message(std::string_view(data ? data : "", data ? size : 0), token_);
-  if (bytes) g_bytes_unref(bytes);
+  // Only the bridge's messages are read whole: any other is refused on its first units.
+  if (!bridge::token_matches(text_slice(value, 0, bridge::kTokenLength), token_))
+    return refuse(bridge::kNotOurBridge);
+  auto text = bridge_message_text(value);
+  if (!text) return refuse(text.error());
+  auto call = bridge::decode_message(*text, token_);
   if (!call) return refuse(call.error());
 
   if (call->cmd.starts_with("plugin:")) {
@@ -478,9 +502,8 @@ bool WebView::handle_part_request(JSCValue* value, WebKitScriptMessageReply* rep
     return true;
   }
   // A token and a number: anything longer is not copied at all.
-  const bool short_enough = string_units(value) <= static_cast<double>(bridge::kTokenLength + 20);
-  gchar* text = short_enough && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  const std::string_view message = text ? text : "";
+  const std::string text = short_text(value, bridge::kTokenLength + 20).value_or(std::string());
+  const std::string_view message = text;
   std::uint64_t id = 0;
   bool ours = message.size() > bridge::kTokenLength &&
               bridge::token_matches(message.substr(0, bridge::kTokenLength), token_);
@@ -489,7 +512,6 @@ bool WebView::handle_part_request(JSCValue* value, WebKitScriptMessageReply* rep
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), id);
     ours = ec == std::errc() && end == number.data() + number.size();
   }
-  g_free(text);
   if (!ours) {
     pending.error(std::string(bridge::kNotOurBridge));
     return true;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,9 @@ class WebView {
   // The window's page. Loaded once the offline filter is in place; the top frame is brought back
   // to it whenever it would leave the app's own pages.
   void load(const std::string& page);
+  // Whether a token is the one the bridge of the document now shown holds; safe to call after the
+  // view is gone (then nothing matches).
+  std::function<bool(std::string_view)> token_check() const;
   // Queued until the page's bridge has said it is ready.
   void emit(const std::string& event, const std::string& payload_json);
 
@@ -72,6 +76,9 @@ class WebView {
   std::string home_page_;
   bool filter_settled_ = false;
   bool load_waiting_ = false;
+  bool closed_ = false;  // the filter failed: the closed page is shown and nothing else loads
+  static constexpr int kMostRestarts = 3;
+  int restarts_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::deque<std::pair<std::string, std::string>> pending_events_;
   std::shared_ptr<PartedAnswers> parted_;

@@ -34,7 +34,7 @@ Window::Window(const WindowSettings& s, const std::vector<RgbaImage>& icons, con
   if (pixbufs) gtk_window_set_icon_list(window_, pixbufs);
   g_list_free_full(pixbufs, g_object_unref);
 
-  start_in_stored_theme(window_, WEBKIT_WEB_VIEW(webview_->widget()), identifier);
+  start_in_stored_theme(window_, WEBKIT_WEB_VIEW(webview_->widget()), identifier, webview_->token_check());
   gtk_container_add(GTK_CONTAINER(window_), webview_->widget());
 
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {

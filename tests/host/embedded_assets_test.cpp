@@ -38,3 +38,29 @@ TEST(EmbeddedAssets, HostModulesAreServedAsScripts) {
     EXPECT_EQ(serving::serve(table, key)->content_type, "text/javascript") << key;
   }
 }
+
+// The page is self-contained: the shell names nothing but the app's own files, and the fonts its
+// style sheet declares are embedded and served as fonts.
+TEST(EmbeddedAssets, ThePageNamesNoRemoteHostAndCarriesItsFonts) {
+  const auto table = embedded_assets();
+  auto shell = serving::serve(table, "/index.html");
+  ASSERT_TRUE(shell);
+  const std::string html(shell->body.begin(), shell->body.end());
+  for (const char* remote : {"http:", "https:", "//", "preconnect", "dns-prefetch"})
+    EXPECT_EQ(html.find(remote), std::string::npos) << remote;
+
+  auto sheet = serving::serve(table, "/assets/index-DMD2nomH.css");
+  ASSERT_TRUE(sheet);
+  const std::string css(sheet->body.begin(), sheet->body.end());
+  std::size_t fonts = 0;
+  for (std::size_t at = css.find("url(/assets/"); at != std::string::npos; at = css.find("url(/assets/", at + 1)) {
+    const std::size_t end = css.find(')', at);
+    const std::string key = css.substr(at + 4, end - at - 4);
+    if (!key.ends_with(".woff2")) continue;
+    ++fonts;
+    auto font = serving::serve(table, key);
+    ASSERT_TRUE(font) << key;
+    EXPECT_EQ(font->content_type, "font/woff2") << key;
+  }
+  EXPECT_GE(fonts, 14u) << "every face of the four families";
+}

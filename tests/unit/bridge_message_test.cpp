@@ -146,3 +146,82 @@ TEST(AppOrigin, DecidedBySchemeAndAuthorityAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script string as the host sees it: UTF-16 units, read a piece at a time as UTF-8. Counts what
+// was copied.
+struct FakeString {
+  std::u16string units;
+  std::size_t bytes_copied = 0;
+  std::size_t reads = 0;
+
+  TextPiece read(std::size_t start, std::size_t count) {
+    ++reads;
+    std::size_t end = std::min(units.size(), start + count);
+    // Never between the two halves of a pair.
+    if (end > start && end < units.size() && units[end - 1] >= 0xD800 && units[end - 1] < 0xDC00) --end;
+    TextPiece piece;
+    for (std::size_t i = start; i < end; ++i) {
+      char16_t u = units[i];
+      if (u < 0x80) piece.utf8 += static_cast<char>(u);
+      else if (u < 0x800) piece.utf8 += "\xC2\xA9";  // the bytes' count is what matters here
+      else if (u >= 0xD800 && u < 0xE000) piece.utf8 += "\xF0\x9F";  // half of a four-byte pair
+      else piece.utf8 += "\xE2\x82\xAC";
+    }
+    piece.units = end - start;
+    bytes_copied += piece.utf8.size();
+    return piece;
+  }
+  PieceReader reader() {
+    return [this](std::size_t start, std::size_t count) { return read(start, count); };
+  }
+};
+
+// N surrogate pairs: 2N units, 4N bytes.
+std::u16string pairs(std::size_t n) {
+  std::u16string text;
+  for (std::size_t i = 0; i < n; ++i) text += u"\xD83D\xDE00";
+  return text;
+}
+
+}  // namespace
+
+// The limit is in UTF-8 bytes and judged before the text is copied: a string that cannot fit is not
+// read at all, and one that might is never copied much past the limit.
+TEST(BridgeMessageBytes, JudgedBeforeAnyCopy) {
+  constexpr std::size_t kLimit = 3000;
+  constexpr std::size_t kPiece = 100;
+  struct Case {
+    const char* name;
+    std::u16string text;
+    bool fits;
+    std::size_t most_copied;
+  };
+  const std::vector<Case> cases = {
+      {"more units than bytes allowed: nothing read", std::u16string(kLimit + 1, u'a'), false, 0},
+      {"three-byte units over the limit: stops one piece past it", std::u16string(kLimit, u'\u20AC'), false,
+       kLimit + 3 * kPiece},
+      {"three-byte units at the limit", std::u16string(kLimit / 3, u'\u20AC'), true, kLimit},
+      {"one-byte units at the limit, read although three times them is over", std::u16string(kLimit, u'a'), true,
+       kLimit},
+      {"two-byte units just over", std::u16string(kLimit / 2 + 1, u'\u00E9'), false, kLimit + 2 * kPiece},
+      {"pairs, never cut between pieces", pairs(700), true, 4 * 700},
+  };
+  for (const Case& c : cases) {
+    FakeString string{c.text};
+    auto text = read_message_text(c.text.size(), string.reader(), kLimit, kPiece);
+    EXPECT_EQ(static_cast<bool>(text), c.fits) << c.name;
+    if (!text) EXPECT_EQ(text.error(), std::string(kTooLarge)) << c.name;
+    else EXPECT_EQ(text->size(), string.bytes_copied) << c.name;
+    EXPECT_LE(string.bytes_copied, c.most_copied) << c.name;
+  }
+}
+
+TEST(BridgeMessageBytes, SurelyFittingTextIsReadInOnePiece) {
+  FakeString string{std::u16string(999, u'\u20AC')};
+  auto text = read_message_text(string.units.size(), string.reader(), 3000, 100);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->size(), 2997u);
+  EXPECT_EQ(string.reads, 1u);
+}

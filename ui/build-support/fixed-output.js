@@ -1,5 +1,13 @@
 import { readdirSync, statSync, readFileSync } from 'node:fs';
-import { join, relative, resolve } from 'node:path';
+import { basename, join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+// The font files the page's own style sheet declares, under the names the build keeps for them.
+export function declaredFonts(css) {
+  return [...css.matchAll(/url\("([^"]+\.woff2)"\)/g)].map((match) => `assets/${basename(match[1])}`);
+}
+
+const FONTS_CSS = fileURLToPath(new URL('../src/fonts.css', import.meta.url));
 
 // The window serves the interface from an embedded table keyed by these exact
 // paths, so the build must produce them and nothing else.
@@ -11,6 +19,7 @@ export const EXPECTED_OUTPUT = [
   'assets/event-CNdo2oXa.js',
   'velmora.png',
   'favicon.png',
+  ...declaredFonts(readFileSync(FONTS_CSS, 'utf8')),
 ];
 
 function listFiles(dir) {

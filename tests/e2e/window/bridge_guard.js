@@ -75,6 +75,8 @@
       (async () => {
         const call = JSON.stringify({ cmd: "get_memory_usage", args: {} });
         const results = h && h.velmora ? [await send(call), await send("0".repeat(64) + call)] : ["no handler"];
+        // And tries to rewrite the window's stored theme, with and without a guessed token.
+        if (h && h.velmoraTheme) for (const text of ["light", "0".repeat(64) + "light"]) h.velmoraTheme.postMessage(text);
         parent.postMessage({ kind: "frame", globals: typeof window.__VELMORA_INTERNALS__, results }, "*");
       })();
     <\/script>`;

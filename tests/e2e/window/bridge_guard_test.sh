@@ -54,29 +54,7 @@ print(f'{{"count":30000,"unique":30000,"hostile":{hostile},"nameLength":{total},
 PY
 )"
 
-# A listener on a free local port that writes one line for every connection it accepts.
-python3 - "$out/listener.port" "$out/listener.log" >"$out/listener.out" 2>&1 <<'PY' &
-import socket, sys
-server = socket.socket()
-server.bind(("127.0.0.1", 0))
-server.listen(16)
-with open(sys.argv[1] + ".part", "w") as f:
-    f.write(str(server.getsockname()[1]))
-import os
-os.rename(sys.argv[1] + ".part", sys.argv[1])
-while True:
-    conn, _ = server.accept()
-    with open(sys.argv[2], "a") as log:
-        log.write("connection\n")
-    conn.close()
-PY
-listener=$!
-for ((i = 0; i < limit * 5; i++)); do
-  [ -s "$out/listener.port" ] && break
-  sleep 0.2
-done
-port="$(cat "$out/listener.port" 2>/dev/null)"
-: >"$out/listener.log"
+start_listener "$out"
 
 sed -e "s|@PORT@|$port|" -e "s|@TREE@|$tree|" -e "s|@FILE@|$out/local-file.txt|" \
   -e "s|@LISTING@|$listing|" "$here/bridge_guard.js" \
@@ -113,6 +91,8 @@ check "a sandboxed frame has no host globals" expect_equal "$(report frame-globa
 check "a sandboxed frame's commands are refused, with or without a guessed token" \
   expect_equal "$(report frame-results)" \
   '["Refused: the message did not come from the application'"'"'s bridge","Refused: the message did not come from the application'"'"'s bridge"]'
+check "nor can it rewrite the window's stored theme" \
+  expect_equal "$(cat "$XDG_DATA_HOME/com.velmora.utility/window-theme" 2>/dev/null || echo dark)" "dark"
 check "a fetch to a local server fails" expect_match "$(report fetch-http)" '^\{"ok":false'
 check "a fetch of a local file fails" expect_match "$(report fetch-file)" '^\{"ok":false'
 check "a script from a local server fails" expect_equal "$(report script-http)" "failed"

@@ -61,3 +61,31 @@ await_page_run() {  # PID
     sed 's/^/    /' "$out/harness.err" | tail -20
   fi
 }
+
+# A listener on a free port of 127.0.0.1 that writes one line to DIR/listener.log for every
+# connection it accepts. Sets `listener` (its pid, ours to stop) and `port`; waits up to the limit
+# for it to be ready.
+start_listener() {  # DIR
+  python3 - "$1/listener.port" "$1/listener.log" >"$1/listener.out" 2>&1 <<'PY' &
+import os, socket, sys
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(64)
+with open(sys.argv[1] + ".part", "w") as f:
+    f.write(str(server.getsockname()[1]))
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+while True:
+    conn, _ = server.accept()
+    with open(sys.argv[2], "a") as log:
+        log.write("connection\n")
+    conn.close()
+PY
+  listener=$!
+  local i
+  for ((i = 0; i < limit * 5; i++)); do
+    [ -s "$1/listener.port" ] && break
+    sleep 0.2
+  done
+  port="$(cat "$1/listener.port" 2>/dev/null)"
+  : >"$1/listener.log"
+}
