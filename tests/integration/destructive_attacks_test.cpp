@@ -5,12 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
-#include <sched.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,93 +26,7 @@ using namespace velmora;
 using namespace velmora::test;
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
-
-// The four ways a user-chosen path is destroyed.
-struct Way {
-  const char* label;
-  std::function<Json(const std::string&)> args;
-  const char* command;
-};
-
-const std::vector<Way>& ways() {
-  static const std::vector<Way> list = {
-      {"delete permanently", [](const std::string& p) { return Json{{"path", p}, {"permanent", true}}; },
-       "delete_file_safely"},
-      {"delete to trash", [](const std::string& p) { return Json{{"path", p}, {"permanent", false}}; },
-       "delete_file_safely"},
-      {"cleanup permanently", [](const std::string& p) { return Json{{"items", {p}}, {"moveToTrash", false}}; },
-       "execute_cleanup"},
-      {"cleanup to trash", [](const std::string& p) { return Json{{"items", {p}}, {"moveToTrash", true}}; },
-       "execute_cleanup"},
-  };
-  return list;
-}
-
-// The refusal text of an answer: the error of delete_file_safely, the one message of a cleanup.
-std::string refusal_of(const Answer& a) {
-  if (!a.ok) return a.body;
-  Json j = Json::parse(a.body, nullptr, false);
-  if (j.is_object() && j.contains("errors") && !j["errors"].empty()) return j["errors"][0].get<std::string>();
-  return "";
-}
-
-// Runs `body` in a child process with a private mount namespace, so that it may mount over
-// protected places without anyone else seeing it. Returns the child's exit status, or -1 when
-// this system does not allow the namespace (not root, or a container that forbids it).
-int in_private_mounts(const std::function<int()>& body) {
-  if (geteuid() != 0) return -1;
-  int ready[2];
-  if (pipe(ready) != 0) return -1;
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    close(ready[0]);
-    char ok = 0;
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      if (write(ready[1], &ok, 1) < 0) _exit(98);
-      _exit(99);
-    }
-    ok = 1;
-    if (write(ready[1], &ok, 1) < 0) _exit(98);
-    close(ready[1]);
-    alarm(120);  // a hang guard, never reached when things work
-    _exit(body());
-  }
-  close(ready[1]);
-  char ok = 0;
-  ssize_t n = read(ready[0], &ok, 1);
-  close(ready[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (n != 1 || !ok) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Runs velmora-invoke (argv, no shell) with the current environment; its error line goes to
-// `err_file`. Usable in the forked child above.
-int invoke_into(const std::string& command, const std::string& args, const std::string& err_file,
-                const std::string& out_file = "/dev/null") {
-  const char* tool = std::getenv("VELMORA_INVOKE");
-  if (!tool) return 97;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argv_s = {tool, command, args};
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, tool, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return 96;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 95;
-}
 
 class DestructiveAttacks : public SandboxTest {};
 
@@ -332,11 +243,16 @@ TEST_F(DestructiveAttacks, BindMountsAndTmpfsOverProtectedPlacesAreRefusedByIden
        "Path '/var/backups/restored.txt' is inside protected system location '/var/backups'"},
       {"restore_trash_item", Json{{"trashId", "to-backups-dir.txt"}}.dump(),
        "Path '/var/backups/newdir' is inside protected system location '/var/backups'"},
+      // The same place under a second name: judged by identity before anything is made.
+      {"restore_trash_item", Json{{"trashId", "to-alias-dir.txt"}}.dump(),
+       "Path '" + bk_alias + "/newdir' is inside protected system location '/var/backups'"},
   };
   write_file(world_.trash_files + "/to-backups.txt", "t");
   write_file(world_.trash_info + "/to-backups.txt.trashinfo", "[Trash Info]\nPath=/var/backups/restored.txt\n");
   write_file(world_.trash_files + "/to-backups-dir.txt", "t");
   write_file(world_.trash_info + "/to-backups-dir.txt.trashinfo", "[Trash Info]\nPath=/var/backups/newdir/x.txt\n");
+  write_file(world_.trash_files + "/to-alias-dir.txt", "t");
+  write_file(world_.trash_info + "/to-alias-dir.txt.trashinfo", "[Trash Info]\nPath=" + bk_alias + "/newdir/x.txt\n");
   std::vector<std::string> logs;
   for (size_t i = 0; i < cases.size(); ++i) logs.push_back(log + std::to_string(i));
 
@@ -392,29 +308,6 @@ TEST_F(DestructiveAttacks, FreedBytesLeaveOutWhatLiesOnAnotherFileSystem) {
   EXPECT_EQ(answer.value("items_removed_count", -1), 1) << read_file(out);
   EXPECT_EQ(answer.value("freed_bytes", -1), 1000) << read_file(out);
   EXPECT_FALSE(exists_nofollow(item));
-}
-
-TEST_F(DestructiveAttacks, AnItemOnAnotherFileSystemIsNotMovedToTheTrash) {
-  const std::string mnt = world_.home + "/elsewhere";
-  fs::create_directories(mnt);
-  const std::string err = world_.sandbox + "/elsewhere.err";
-  int status = in_private_mounts([&]() -> int {
-    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) return 10;
-    int fd = open((mnt + "/f.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return 11;
-    close(fd);
-    int rc = invoke_into("delete_file_safely", Json{{"path", mnt + "/f.txt"}, {"permanent", false}}.dump(), err);
-    struct stat st {};
-    if (stat((mnt + "/f.txt").c_str(), &st) != 0) return 12;
-    return rc == 1 ? 0 : 13;
-  });
-  if (status < 0) GTEST_SKIP() << "no private mount namespace here (needs root)";
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(read_file(err).rfind("Failed to move '" + mnt + "/f.txt' to trash: '" + mnt +
-                                 "/f.txt' is on another file system than the trash '",
-                             0),
-            0u)
-      << read_file(err);
 }
 
 }  // namespace

@@ -141,4 +141,25 @@ class SandboxTest : public ::testing::Test {
   std::string landmarks_before_;
 };
 
+// The four ways a user-chosen path is destroyed.
+struct Way {
+  const char* label;
+  std::function<Json(const std::string&)> args;
+  const char* command;
+};
+const std::vector<Way>& ways();
+
+// The refusal text of an answer: the error of delete_file_safely, the one message of a cleanup.
+std::string refusal_of(const Answer& a);
+
+// Runs `body` in a child process with a private mount namespace, so that it may mount over
+// protected places without anyone else seeing it. Returns the child's exit status, or -1 when
+// this system does not allow the namespace (not root, or a container that forbids it).
+int in_private_mounts(const std::function<int()>& body);
+
+// Runs velmora-invoke (argv, no shell) with the current environment; its error line goes to
+// `err_file`, its answer to `out_file`. Usable in the forked child above.
+int invoke_into(const std::string& command, const std::string& args, const std::string& err_file,
+                const std::string& out_file = "/dev/null");
+
 }  // namespace velmora::test
