@@ -155,6 +155,8 @@ std::string home_trash_text() {
 }
 
 Result<TrashFolders> open_home_trash(const platform::path_gate::Gate& gate, bool create) {
+  // The fallback below "/home" is only ever read, never made.
+  if (create && !user_trash_directory()) return fail("There is no home directory for the trash");
   return open_trash_at(gate, home_trash_text(), create);
 }
 

@@ -10,12 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hostile_harness.hpp"
@@ -115,42 +113,19 @@ TEST_F(DestructiveAttacks, AnAncestorSwappedForALinkNeverTakesTheHome) {
   struct stat home_before {};
   ASSERT_EQ(stat(H.c_str(), &home_before), 0);
 
-  std::atomic<bool> stop{false};
-  std::atomic<bool> paused{true};
-  std::atomic<bool> swapping{false};
-  std::atomic<long> swaps{0};
-  std::thread swapper([&] {
-    while (!stop.load()) {
-      if (paused.load()) {
-        swapping.store(false);
-        std::this_thread::yield();
-        continue;
-      }
-      swapping.store(true);
-      if (renameat2(AT_FDCWD, (X + "/A").c_str(), AT_FDCWD, (X + "/L").c_str(), RENAME_EXCHANGE) == 0) ++swaps;
-    }
-    swapping.store(false);
-  });
-  auto pause = [&] {
-    paused.store(true);
-    while (swapping.load()) std::this_thread::yield();
-  };
+  NameSwapper swapper(X + "/A", X + "/L");
 
   constexpr int kRuns = 300;
   int removed_decoys = 0;
   for (const Way& way : ways()) {
     for (int run = 0; run < kRuns; ++run) {
-      pause();
       // Back to the start: A the folder, L the link, a decoy in A.
-      struct stat st {};
-      if (lstat((X + "/A").c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        ASSERT_EQ(renameat2(AT_FDCWD, (X + "/A").c_str(), AT_FDCWD, (X + "/L").c_str(), RENAME_EXCHANGE), 0);
-      }
+      ASSERT_TRUE(swapper.put_back());
       fs::create_directories(target);
       write_file(target + "/decoy.txt", "decoy");
-      paused.store(false);
+      swapper.resume();
       Answer a = call(way.command, way.args(target).dump());
-      pause();
+      swapper.pause();
       if (a.ok && refusal_of(a).empty()) ++removed_decoys;
       struct stat now {};
       ASSERT_EQ(stat(H.c_str(), &now), 0) << way.label << " run " << run << " lost the home: " << a.body;
@@ -158,9 +133,7 @@ TEST_F(DestructiveAttacks, AnAncestorSwappedForALinkNeverTakesTheHome) {
       ASSERT_EQ(read_file(H + "/notes.txt"), "notes") << way.label << " run " << run << ": " << a.body;
     }
   }
-  stop.store(true);
-  swapper.join();
-  EXPECT_GT(swaps.load(), 0);
+  EXPECT_GT(swapper.swaps(), 0);
   EXPECT_GT(removed_decoys, 0) << "the decoy was never removed: the race never let a command through";
 }
 

@@ -369,6 +369,38 @@ void remove_tree_fd(const std::string& path) {
   rmdir(path.c_str());
 }
 
+NameSwapper::NameSwapper(std::string a, std::string b) : a_(std::move(a)), b_(std::move(b)) {
+  thread_ = std::thread([this] {
+    while (!stop_.load()) {
+      if (paused_.load()) {
+        swapping_.store(false);
+        std::this_thread::yield();
+        continue;
+      }
+      swapping_.store(true);
+      if (renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0) ++swaps_;
+    }
+    swapping_.store(false);
+  });
+}
+
+NameSwapper::~NameSwapper() {
+  stop_.store(true);
+  thread_.join();
+}
+
+void NameSwapper::pause() {
+  paused_.store(true);
+  while (swapping_.load()) std::this_thread::yield();
+}
+
+bool NameSwapper::put_back() {
+  pause();
+  struct stat st {};
+  if (lstat(a_.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  return renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0;
+}
+
 const std::vector<Way>& ways() {
   static const std::vector<Way> list = {
       {"delete permanently", [](const std::string& p) { return Json{{"path", p}, {"permanent", true}}; },

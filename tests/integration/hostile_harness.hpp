@@ -4,6 +4,7 @@
 // desktop openers and things that must never change, and snapshots of trees to prove it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -139,6 +141,29 @@ class SandboxTest : public ::testing::Test {
   InProcess app_;
   Snapshot outside_before_;
   std::string landmarks_before_;
+};
+
+// Exchanges a folder `a` and a link `b` (renameat2 with RENAME_EXCHANGE) as fast as it can on a
+// thread of its own between resume() and pause(): the race a command must never lose.
+class NameSwapper {
+ public:
+  NameSwapper(std::string a, std::string b);
+  ~NameSwapper();
+  NameSwapper(const NameSwapper&) = delete;
+  NameSwapper& operator=(const NameSwapper&) = delete;
+
+  void resume() { paused_.store(false); }
+  // Returns once no exchange is under way.
+  void pause();
+  // Pauses and puts the folder back under `a` and the link under `b`; false when that fails.
+  bool put_back();
+  long swaps() const { return swaps_.load(); }
+
+ private:
+  std::string a_, b_;
+  std::atomic<bool> stop_{false}, paused_{true}, swapping_{false};
+  std::atomic<long> swaps_{0};
+  std::thread thread_;
 };
 
 // The four ways a user-chosen path is destroyed.

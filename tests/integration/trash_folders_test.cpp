@@ -8,13 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hostile_harness.hpp"
@@ -326,32 +324,12 @@ TEST_F(TrashFolders, RestoreWhileItsParentIsSwappedForALinkNeverMakesAFolderInAP
   const std::string result = world_.sandbox + "/race-result";
   int status = in_private_mounts([&]() -> int {
     if (mount("tmpfs", "/boot", "tmpfs", 0, "size=1m") != 0) return 10;
-    std::atomic<bool> stop{false}, paused{true}, swapping{false};
-    std::atomic<long> swaps{0};
-    std::thread swapper([&] {
-      while (!stop.load()) {
-        if (paused.load()) {
-          swapping.store(false);
-          std::this_thread::yield();
-          continue;
-        }
-        swapping.store(true);
-        if (renameat2(AT_FDCWD, (X + "/A").c_str(), AT_FDCWD, (X + "/L").c_str(), RENAME_EXCHANGE) == 0) ++swaps;
-      }
-      swapping.store(false);
-    });
-    auto pause = [&] {
-      paused.store(true);
-      while (swapping.load()) std::this_thread::yield();
-    };
+    NameSwapper swapper(X + "/A", X + "/L");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int runs = 0, made_in_boot = 0, restored = 0;
     for (; runs < 300 && std::chrono::steady_clock::now() < deadline; ++runs) {
       // Back to the start: A the folder, L the link, no newdir anywhere.
-      struct stat st {};
-      if (lstat((X + "/A").c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        renameat2(AT_FDCWD, (X + "/A").c_str(), AT_FDCWD, (X + "/L").c_str(), RENAME_EXCHANGE);
-      }
+      if (!swapper.put_back()) return 11;
       restored += exists_in(X + "/A/newdir/x.txt");
       remove_tree_fd(X + "/A/newdir");
       if (exists_in("/boot/newdir")) {
@@ -359,16 +337,14 @@ TEST_F(TrashFolders, RestoreWhileItsParentIsSwappedForALinkNeverMakesAFolderInAP
         remove_tree_fd("/boot/newdir");
       }
       trashed("x.txt", X + "/A/newdir/x.txt");
-      paused.store(false);
+      swapper.resume();
       invoke_into("restore_trash_item", R"({"trashId":"x.txt"})", result);
-      pause();
+      swapper.pause();
     }
     if (exists_in("/boot/newdir")) ++made_in_boot;
     restored += exists_in(X + "/A/newdir/x.txt") || exists_in(X + "/L/newdir/x.txt");
-    stop.store(true);
-    swapper.join();
     write_file(result, std::to_string(runs) + " " + std::to_string(made_in_boot) + " " + std::to_string(restored) +
-                           " " + std::to_string(swaps.load()));
+                           " " + std::to_string(swapper.swaps()));
     return made_in_boot == 0 ? 0 : 40;
   });
   if (status < 0) GTEST_SKIP() << "no private mount namespace here (needs root)";
