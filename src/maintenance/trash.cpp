@@ -12,8 +12,8 @@
 #include "platform/anchored_path.hpp"
 #include "platform/directory.hpp"
 #include "platform/judged_dirs.hpp"
-#include "platform/paths.hpp"
 #include "platform/path_gate.hpp"
+#include "platform/paths.hpp"
 #include "platform/regular_file.hpp"
 #include "platform/text.hpp"
 #include "storage/trash_folders.hpp"
@@ -91,15 +91,10 @@ bool is_gone_at(int dir_fd, const std::string& name) {
   return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
-std::optional<TrashInfo> read_record_at(int info_fd, const std::string& record) {
-  auto contents = regular_file::read(info_fd, record);
-  if (!contents || !text::is_valid_utf8(contents->bytes)) return std::nullopt;
-  return parse_trash_info(contents->bytes);
-}
-
 // The restore target in its folder, the missing folders made where the gate allows it (judged
 // before anything is made, never through a link), the target itself judged too.
-Result<platform::anchored::Resolved> restore_target(const platform::path_gate::Gate& gate, const std::string& target) {
+Result<platform::anchored::Resolved> restore_target(const platform::path_gate::Gate& gate,
+                                                    const std::string& target) {
   auto parent = platform::parent_path(target);
   const std::string name = platform::last_component(target);
   if (!parent || parent->empty()) return fail(kNoRestorePath);
@@ -121,7 +116,8 @@ Result<platform::anchored::Resolved> restore_target(const platform::path_gate::G
 }  // namespace
 
 TrashDirs trash_dirs_at(const std::string& trash_root) {
-  return TrashDirs{trash_root, platform::join_path(trash_root, "files"), platform::join_path(trash_root, "info")};
+  return TrashDirs{trash_root, platform::join_path(trash_root, "files"),
+                   platform::join_path(trash_root, "info")};
 }
 
 TrashDirs get_user_trash_dirs() { return trash_dirs_at(storage::trash_folders::home_trash_text()); }
@@ -136,12 +132,16 @@ TrashInfo parse_trash_info(std::string_view content) {
   return info;
 }
 
-std::optional<TrashInfo> read_trash_info(const std::string& record_path) {
+std::optional<TrashInfo> read_trash_info(int dir_fd, const std::string& name) {
   // Whoever can write the trash can put a link, a FIFO or a device node under a record's name;
   // only the regular file itself is read.
-  auto record = regular_file::read(AT_FDCWD, record_path);
+  auto record = regular_file::read(dir_fd, name);
   if (!record || !text::is_valid_utf8(record->bytes)) return std::nullopt;
   return parse_trash_info(record->bytes);
+}
+
+std::optional<TrashInfo> read_trash_info(const std::string& record_path) {
+  return read_trash_info(AT_FDCWD, record_path);
 }
 
 std::optional<std::string> decode_restore_path(std::string_view stored) {
@@ -184,7 +184,7 @@ Result<maintenance::TrashOverview> get_trash_overview(const TrashDirs& dirs) {
       item.size_bytes = measure_entry(item.trash_path, &item.is_dir);
       item.size_readable = text::format_bytes(item.size_bytes);
       std::optional<TrashInfo> info;
-      if (trash->info.present) info = read_record_at(trash->info.fd(), name + std::string(kRecordSuffix));
+      if (trash->info.present) info = read_trash_info(trash->info.fd(), name + std::string(kRecordSuffix));
       if (info && info->path && !info->path->empty()) item.original_path = *info->path;
       else item.original_path = "Unknown (trashed " + name + ")";
       if (info) item.deletion_date = info->deletion_date;
@@ -209,13 +209,14 @@ Status restore_item_from_trash(const TrashDirs& dirs, const std::string& trash_i
   if (!trash) return fail(trash.error());
   // The entry itself, a link too (a trashed link is put back as the link it was).
   struct stat entry {};
-  if (!trash->files.present || fstatat(trash->files.fd(), trash_id.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!trash->files.present ||
+      fstatat(trash->files.fd(), trash_id.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
     return fail(not_found);
   }
 
   const std::string record = trash_id + std::string(kRecordSuffix);
   std::optional<TrashInfo> info;
-  if (trash->info.present) info = read_record_at(trash->info.fd(), record);
+  if (trash->info.present) info = read_trash_info(trash->info.fd(), record);
   if (!info || !info->path || info->path->empty()) return fail(kNoRestorePath);
   auto target = decode_restore_path(*info->path);
   if (!target) return fail(kNoRestorePath);

@@ -37,6 +37,8 @@ TrashInfo parse_trash_info(std::string_view content);
 // Reads a record: only a regular file (never through a link) of at most 1 MiB holding valid
 // UTF-8; otherwise absent.
 std::optional<TrashInfo> read_trash_info(const std::string& record_path);
+// The same for the record `name` in a held info directory.
+std::optional<TrashInfo> read_trash_info(int dir_fd, const std::string& name);
 
 // The restore target of a "Path=" value: %XX escapes decoded (a "%" without two hex digits stays
 // as it is). Absent when the result is not an absolute path, has a "." or ".." component or

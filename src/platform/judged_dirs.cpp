@@ -57,8 +57,10 @@ platform::anchored::Resolution HeldDir::child(const std::string& name) const {
   if (!out.parent.valid()) return platform::anchored::Failure{errno, canonical};
   out.name = name;
   struct stat own {};
-  if (fstatat(fd.get(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) out.object = own;
-  else if (errno != ENOENT) return platform::anchored::Failure{errno, canonical};
+  if (fstatat(fd.get(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0)
+    out.object = own;
+  else if (errno != ENOENT)
+    return platform::anchored::Failure{errno, canonical};
   out.ancestors = ancestors;
   out.ancestors.push_back(identity());
   out.canonical = platform::join_path(canonical, name);
@@ -139,7 +141,8 @@ DirOutcome make_judged_dirs(const Gate& gate, const std::string& path, mode_t mo
     const std::string& name = comps[i];
     if (name == ".") continue;
     const std::string where = platform::join_path(held.canonical, name);
-    if (mkdirat(held.fd.get(), name.c_str(), mode) != 0 && errno != EEXIST) return system_failure(errno, where);
+    if (mkdirat(held.fd.get(), name.c_str(), mode) != 0 && errno != EEXIST)
+      return system_failure(errno, where);
     UniqueFd next(openat(held.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next.valid()) {
       int err = errno;

@@ -18,8 +18,8 @@ namespace velmora::platform::path_gate {
 
 // A directory that was reached on the real tree and judged, held open for the *at() calls.
 struct HeldDir {
-  UniqueFd fd;                                      // O_RDONLY|O_DIRECTORY
-  std::string canonical;                            // the real names down to it
+  UniqueFd fd;                                          // O_RDONLY|O_DIRECTORY
+  std::string canonical;                                // the real names down to it
   std::vector<platform::anchored::Identity> ancestors;  // "/" first, its parent last
   struct stat st {};
   platform::anchored::Identity identity() const { return platform::anchored::identity_of(st); }
@@ -29,8 +29,8 @@ struct HeldDir {
 };
 
 struct DirFailure {
-  int error = 0;      // errno; 0 when the gate (or a link on the way) refused
-  std::string text;   // the refusal, or where the system error happened
+  int error = 0;     // errno; 0 when the gate (or a link on the way) refused
+  std::string text;  // the refusal, or where the system error happened
 };
 
 // The directory `path` (absolute; links on the way to folders that exist are followed, as the

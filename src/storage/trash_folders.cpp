@@ -45,12 +45,15 @@ Status hold_folder(const platform::path_gate::Gate& gate, const HeldDir& parent,
     auto place = parent.child(name);
     if (!place) return fail(unusable(text, place.failure().error));
     if (auto v = gate.judge(*place); !v) return fail(not_own(text, v.error()));
-    if (mkdirat(parent.fd.get(), name.c_str(), 0700) != 0 && errno != EEXIST) return fail(unusable(text, errno));
-    if (fstatat(parent.fd.get(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return fail(unusable(text, errno));
+    if (mkdirat(parent.fd.get(), name.c_str(), 0700) != 0 && errno != EEXIST)
+      return fail(unusable(text, errno));
+    if (fstatat(parent.fd.get(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
+      return fail(unusable(text, errno));
   }
   if (S_ISLNK(seen.st_mode)) return fail(not_own(text, "it is a symbolic link"));
   if (!S_ISDIR(seen.st_mode)) return fail(not_own(text, "it is not a folder"));
-  platform::UniqueFd fd(openat(parent.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  platform::UniqueFd fd(
+      openat(parent.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return fail(unusable(text, errno));
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) return fail(unusable(text, errno));
@@ -82,7 +85,8 @@ Status hold_inner(const platform::path_gate::Gate& gate, TrashFolders* t, bool c
     return ok_status();
   }
   Needs needs{create, true, false};
-  if (auto s = hold_folder(gate, t->root.dir, "files", platform::join_path(t->root.text, "files"), needs, &t->files);
+  if (auto s = hold_folder(gate, t->root.dir, "files", platform::join_path(t->root.text, "files"), needs,
+                           &t->files);
       !s) {
     return s;
   }
@@ -144,7 +148,8 @@ Result<TrashFolders> open_trash_at(const platform::path_gate::Gate& gate, const 
     data.ancestors = found->ancestors;
   }
 
-  if (auto s = hold_folder(gate, data, name, root_text, Needs{create, true, false}, &t.root); !s) return fail(s.error());
+  if (auto s = hold_folder(gate, data, name, root_text, Needs{create, true, false}, &t.root); !s)
+    return fail(s.error());
   if (auto s = hold_inner(gate, &t, create); !s) return fail(s.error());
   return t;
 }
@@ -196,9 +201,11 @@ Result<TrashFolders> open_volume_trash(const platform::path_gate::Gate& gate,
   {
     Folder shared;
     const std::string shared_text = platform::join_path(top_text, ".Trash");
-    if (hold_folder(gate, topdir, ".Trash", shared_text, Needs{false, false, true}, &shared) && shared.present) {
+    if (hold_folder(gate, topdir, ".Trash", shared_text, Needs{false, false, true}, &shared) &&
+        shared.present) {
       TrashFolders t;
-      if (hold_folder(gate, shared.dir, uid, platform::join_path(shared_text, uid), Needs{true, true, false}, &t.root) &&
+      if (hold_folder(gate, shared.dir, uid, platform::join_path(shared_text, uid), Needs{true, true, false},
+                      &t.root) &&
           hold_inner(gate, &t, true)) {
         return t;
       }
@@ -206,13 +213,17 @@ Result<TrashFolders> open_volume_trash(const platform::path_gate::Gate& gate,
   }
   TrashFolders t;
   const std::string own = ".Trash-" + uid;
-  if (auto s = hold_folder(gate, topdir, own, platform::join_path(top_text, own), Needs{true, true, false}, &t.root); !s) {
+  if (auto s = hold_folder(gate, topdir, own, platform::join_path(top_text, own), Needs{true, true, false},
+                           &t.root);
+      !s) {
     return fail(s.error());
   }
   if (auto s = hold_inner(gate, &t, true); !s) return fail(s.error());
   return t;
 }
 
-std::string in_trash_text(const std::string& path) { return "'" + path + "' is in the trash; use the trash view"; }
+std::string in_trash_text(const std::string& path) {
+  return "'" + path + "' is in the trash; use the trash view";
+}
 
 }  // namespace velmora::storage::trash_folders

@@ -94,7 +94,8 @@ Status move_into(const trash_folders::TrashFolders& trash, const platform::ancho
   for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
     const std::string name = trash_name(object.name, attempt);
     const std::string record = name + std::string(kRecordSuffix);
-    platform::UniqueFd fd(openat(info_fd, record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    platform::UniqueFd fd(
+        openat(info_fd, record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) {
       if (errno == EEXIST) continue;
       return fail(failed + std::strerror(errno));
@@ -110,7 +111,8 @@ Status move_into(const trash_folders::TrashFolders& trash, const platform::ancho
       unlinkat(info_fd, record.c_str(), 0);
       return fail(failed + "'" + text::lossy_utf8(object.canonical) + "' changed before it could be moved");
     }
-    if (rename_no_replace(object.parent.get(), object.name.c_str(), files_fd, name.c_str()) == 0) return ok_status();
+    if (rename_no_replace(object.parent.get(), object.name.c_str(), files_fd, name.c_str()) == 0)
+      return ok_status();
     int err = errno;
     unlinkat(info_fd, record.c_str(), 0);
     if (err == EEXIST || err == ENOTEMPTY) continue;  // an entry without a record holds the name
@@ -146,8 +148,9 @@ std::string trash_name(const std::string& base, int attempt) {
   return cut_utf8(stem, kMaxTrashName - counter.size() - ext.size()) + counter + ext;
 }
 
-Status move_resolved_to_trash(const platform::path_gate::Gate& gate, const platform::anchored::Resolved& object,
-                              const std::string& path, const trash_folders::TrashFolders& home) {
+Status move_resolved_to_trash(const platform::path_gate::Gate& gate,
+                              const platform::anchored::Resolved& object, const std::string& path,
+                              const trash_folders::TrashFolders& home) {
   const std::string failed = "Failed to move '" + path + "' to trash: ";
   if (object.name.empty()) return fail(failed + "the root cannot be trashed");
   if (!object.exists()) return fail("Path does not exist: " + path);

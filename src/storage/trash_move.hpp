@@ -17,8 +17,9 @@ Status move_to_trash(const std::string& path);
 // Moves an object that was resolved and judged into the trash: a record created with O_EXCL,
 // then one rename from the held parent. `path` is the text the caller received, for messages.
 // `home` is the home trash held for this command (made when missing).
-Status move_resolved_to_trash(const platform::path_gate::Gate& gate, const platform::anchored::Resolved& object,
-                              const std::string& path, const trash_folders::TrashFolders& home);
+Status move_resolved_to_trash(const platform::path_gate::Gate& gate,
+                              const platform::anchored::Resolved& object, const std::string& path,
+                              const trash_folders::TrashFolders& home);
 // The same with the home trash held for this one move.
 Status move_resolved_to_trash(const platform::anchored::Resolved& object, const std::string& path);
 

@@ -61,19 +61,36 @@ TEST_F(TrashFolders, FoldersThatAreNotTheirOwnStopEveryTrashCommand) {
     std::string folder, reason;
   };
   const std::vector<Case> cases = {
-      {"info is a link to the home", [&] { remove_tree_fd(T + "/info"); fs::create_symlink(H, T + "/info"); },
+      {"info is a link to the home",
+       [&] {
+         remove_tree_fd(T + "/info");
+         fs::create_symlink(H, T + "/info");
+       },
        T + "/info", "it is a symbolic link"},
-      {"files is a link to the home", [&] { remove_tree_fd(T + "/files"); fs::create_symlink(H, T + "/files"); },
+      {"files is a link to the home",
+       [&] {
+         remove_tree_fd(T + "/files");
+         fs::create_symlink(H, T + "/files");
+       },
        T + "/files", "it is a symbolic link"},
-      {"Trash is a link to the home", [&] { remove_tree_fd(T); fs::create_symlink(H, T); }, T,
-       "it is a symbolic link"},
-      {"info is a link to a folder outside", [&] {
+      {"Trash is a link to the home",
+       [&] {
+         remove_tree_fd(T);
+         fs::create_symlink(H, T);
+       },
+       T, "it is a symbolic link"},
+      {"info is a link to a folder outside",
+       [&] {
          remove_tree_fd(T + "/info");
          fs::create_symlink(world_.outside + "/dir", T + "/info");
        },
        T + "/info", "it is a symbolic link"},
-      {"info is a file", [&] { remove_tree_fd(T + "/info"); write_file(T + "/info", "x"); }, T + "/info",
-       "it is not a folder"},
+      {"info is a file",
+       [&] {
+         remove_tree_fd(T + "/info");
+         write_file(T + "/info", "x");
+       },
+       T + "/info", "it is not a folder"},
       {"files belongs to another user", [&] { ASSERT_EQ(chown((T + "/files").c_str(), 4242, 4242), 0); },
        T + "/files", "it belongs to another user"},
   };
@@ -90,8 +107,10 @@ TEST_F(TrashFolders, FoldersThatAreNotTheirOwnStopEveryTrashCommand) {
     EXPECT_EQ(a.body, why);
     a = call("execute_cleanup", Json{{"items", {H + "/victim.txt"}}, {"moveToTrash", true}}.dump());
     EXPECT_EQ(refusal_of(a), "Failed to trash '" + H + "/victim.txt': " + why);
-    for (const auto& [command, args] : std::vector<std::pair<std::string, std::string>>{
-             {"get_trash_items", "{}"}, {"restore_trash_item", R"({"trashId":"old.txt"})"}, {"empty_trash", "{}"}}) {
+    for (const auto& [command, args] :
+         std::vector<std::pair<std::string, std::string>>{{"get_trash_items", "{}"},
+                                                          {"restore_trash_item", R"({"trashId":"old.txt"})"},
+                                                          {"empty_trash", "{}"}}) {
       a = call(command, args);
       EXPECT_FALSE(a.ok) << command;
       EXPECT_EQ(a.body, why) << command;
@@ -118,8 +137,8 @@ TEST_F(TrashFolders, EmptyingRemovesOnlyRecordsWhoseEntryIsGone) {
   Answer a = call("empty_trash", "{}");
   if (locked) lock_directory(world_.trash_files + "/stuck", false);
   ASSERT_TRUE(a.ok) << a.body;
-  for (const char* kept : {"stray.txt", "notes", ".trashinfo", "folder.trashinfo", "linked.trashinfo",
-                           "pipe.trashinfo"}) {
+  for (const char* kept :
+       {"stray.txt", "notes", ".trashinfo", "folder.trashinfo", "linked.trashinfo", "pipe.trashinfo"}) {
     EXPECT_TRUE(exists_in(I + "/" + kept)) << kept;
   }
   EXPECT_EQ(read_file(I + "/stray.txt"), "stray");
@@ -133,10 +152,10 @@ TEST_F(TrashFolders, EmptyingRemovesOnlyRecordsWhoseEntryIsGone) {
 TEST_F(TrashFolders, TheTrashAndWhatLiesInItAreRefusedByEveryDestructiveWay) {
   const std::string T = trash();
   fs::create_symlink(world_.trash_files, world_.home + "/links/trash-files");
-  const std::vector<std::string> paths = {
-      T, T + "/files", T + "/info", T + "/files/old.txt", T + "/info/old.txt.trashinfo", T + "/files/",
-      // Another name of the same folder is the same folder.
-      world_.home + "/links/trash-files/old.txt"};
+  const std::vector<std::string> paths = {T, T + "/files", T + "/info", T + "/files/old.txt",
+                                          T + "/info/old.txt.trashinfo", T + "/files/",
+                                          // Another name of the same folder is the same folder.
+                                          world_.home + "/links/trash-files/old.txt"};
   const Snapshot before = snapshot_tree(world_.home);
   for (const Way& way : ways()) {
     for (const auto& p : paths) {
@@ -167,7 +186,8 @@ TEST_F(TrashFolders, LongNamesAreShortenedForTheTrashAndComeBackWhole) {
   for (const char* dir : {"one", "two"}) {
     for (const auto& [name, ext] : names) {
       write_file(H + "/long/" + dir + "/" + name, dir);
-      Answer a = call("delete_file_safely", Json{{"path", H + "/long/" + dir + "/" + name}, {"permanent", false}}.dump());
+      Answer a = call("delete_file_safely",
+                      Json{{"path", H + "/long/" + dir + "/" + name}, {"permanent", false}}.dump());
       ASSERT_TRUE(a.ok) << a.body;
     }
   }
@@ -177,7 +197,8 @@ TEST_F(TrashFolders, LongNamesAreShortenedForTheTrashAndComeBackWhole) {
   const Json overview = Json::parse(listed.body);
   for (const auto& item : overview["items"]) {
     const std::string id = item["id"];
-    if (id == "old.txt" || item["original_path"].get<std::string>().find("/long/") == std::string::npos) continue;
+    if (id == "old.txt" || item["original_path"].get<std::string>().find("/long/") == std::string::npos)
+      continue;
     ids.push_back(id);
     EXPECT_LE(id.size() + std::string(".trashinfo").size(), 255u) << id;
     EXPECT_TRUE(text::is_valid_utf8(id)) << id;
@@ -257,7 +278,8 @@ bool protected_places_untouched() {
 }
 
 TEST_F(TrashFolders, ProtectedPlacesBehindTheTrashAreNeverWrittenOrEmptied) {
-  if (!fs::is_directory("/boot") || !fs::is_directory("/var/backups")) GTEST_SKIP() << "no places to mount over";
+  if (!fs::is_directory("/boot") || !fs::is_directory("/var/backups"))
+    GTEST_SKIP() << "no places to mount over";
   const std::string& H = world_.home;
   const std::string T = trash();
   const std::string S = world_.sandbox;
@@ -269,21 +291,35 @@ TEST_F(TrashFolders, ProtectedPlacesBehindTheTrashAreNeverWrittenOrEmptied) {
   const std::string to_trash = Json{{"path", H + "/victim.txt"}, {"permanent", false}}.dump();
   const std::vector<Case> cases = {
       {"info linked into /boot", "", "empty_trash", "{}", not_own(T + "/info", "it is a symbolic link"),
-       [&] { remove_tree_fd(T + "/info"); fs::create_symlink("/boot", T + "/info"); }},
-      {"info linked into /var/backups", "", "empty_trash", "{}", not_own(T + "/info", "it is a symbolic link"),
-       [&] { remove_tree_fd(T + "/info"); fs::create_symlink("/var/backups", T + "/info"); }},
+       [&] {
+         remove_tree_fd(T + "/info");
+         fs::create_symlink("/boot", T + "/info");
+       }},
+      {"info linked into /var/backups", "", "empty_trash", "{}",
+       not_own(T + "/info", "it is a symbolic link"),
+       [&] {
+         remove_tree_fd(T + "/info");
+         fs::create_symlink("/var/backups", T + "/info");
+       }},
       {"files linked into /boot", "", "empty_trash", "{}", not_own(T + "/files", "it is a symbolic link"),
-       [&] { remove_tree_fd(T + "/files"); fs::create_symlink("/boot", T + "/files"); }},
+       [&] {
+         remove_tree_fd(T + "/files");
+         fs::create_symlink("/boot", T + "/files");
+       }},
       {"data folder to be made in a protected place", "/var/backups/data", "delete_file_safely", to_trash,
-       not_own("/var/backups/data/Trash", "Path '/var/backups/data' is inside protected system location '/var/backups'"),
+       not_own("/var/backups/data/Trash",
+               "Path '/var/backups/data' is inside protected system location '/var/backups'"),
        [] {}},
       {"data folder is a protected place", "/boot", "delete_file_safely", to_trash,
        not_own("/boot/Trash", "Path '/boot/Trash' is inside protected system location '/boot'"), [] {}},
       {"data folder reached through a link into a protected place", S + "/data-link", "delete_file_safely",
-       to_trash, not_own(S + "/data-link/Trash", "Path '/var/backups/Trash' is inside protected system location '/var/backups'"),
+       to_trash,
+       not_own(S + "/data-link/Trash",
+               "Path '/var/backups/Trash' is inside protected system location '/var/backups'"),
        [&] { fs::create_symlink("/var/backups", S + "/data-link"); }},
       {"info of another data folder linked into /boot", S + "/data", "delete_file_safely", to_trash,
-       not_own(S + "/data/Trash/info", "it is a symbolic link"), [&] {
+       not_own(S + "/data/Trash/info", "it is a symbolic link"),
+       [&] {
          fs::create_directories(S + "/data/Trash/files");
          fs::create_symlink("/boot", S + "/data/Trash/info");
        }},
@@ -296,8 +332,10 @@ TEST_F(TrashFolders, ProtectedPlacesBehindTheTrashAreNeverWrittenOrEmptied) {
     for (size_t i = 0; i < cases.size(); ++i) {
       fresh_trash();
       cases[i].make();
-      if (!cases[i].data_home.empty()) setenv("XDG_DATA_HOME", cases[i].data_home.c_str(), 1);
-      else setenv("XDG_DATA_HOME", (H + "/.local/share").c_str(), 1);
+      if (!cases[i].data_home.empty())
+        setenv("XDG_DATA_HOME", cases[i].data_home.c_str(), 1);
+      else
+        setenv("XDG_DATA_HOME", (H + "/.local/share").c_str(), 1);
       if (invoke_into(cases[i].command, cases[i].args, logs[i]) != 1) failures |= 1 << i;
       if (!protected_places_untouched()) failures |= 1 << (i + 16);
       if (read_file(H + "/victim.txt") != "victim") failures |= 1 << (i + 8);
@@ -343,8 +381,8 @@ TEST_F(TrashFolders, RestoreWhileItsParentIsSwappedForALinkNeverMakesAFolderInAP
     }
     if (exists_in("/boot/newdir")) ++made_in_boot;
     restored += exists_in(X + "/A/newdir/x.txt") || exists_in(X + "/L/newdir/x.txt");
-    write_file(result, std::to_string(runs) + " " + std::to_string(made_in_boot) + " " + std::to_string(restored) +
-                           " " + std::to_string(swapper.swaps()));
+    write_file(result, std::to_string(runs) + " " + std::to_string(made_in_boot) + " " +
+                           std::to_string(restored) + " " + std::to_string(swapper.swaps()));
     return made_in_boot == 0 ? 0 : 40;
   });
   if (status < 0) GTEST_SKIP() << "no private mount namespace here (needs root)";
@@ -370,19 +408,26 @@ TEST_F(TrashFolders, ItemsOnAnotherFileSystemGoToTheTrashOfTheirVolume) {
   };
   const std::vector<Case> cases = {
       {"no shared trash: the user's own folder is made", [] { return true; }, mnt + "/.Trash-" + uid},
-      {"a shared sticky trash", [&] { return mkdir((mnt + "/.Trash").c_str(), 01777) == 0 &&
-                                             chmod((mnt + "/.Trash").c_str(), 01777) == 0; },
+      {"a shared sticky trash",
+       [&] {
+         return mkdir((mnt + "/.Trash").c_str(), 01777) == 0 && chmod((mnt + "/.Trash").c_str(), 01777) == 0;
+       },
        mnt + "/.Trash/" + uid},
       {"a shared trash without the sticky bit is not used",
-       [&] { return mkdir((mnt + "/.Trash").c_str(), 0777) == 0 && chmod((mnt + "/.Trash").c_str(), 0777) == 0; },
+       [&] {
+         return mkdir((mnt + "/.Trash").c_str(), 0777) == 0 && chmod((mnt + "/.Trash").c_str(), 0777) == 0;
+       },
        mnt + "/.Trash-" + uid},
-      {"a shared trash that is a link is not used", [&] {
+      {"a shared trash that is a link is not used",
+       [&] {
          return mkdir((mnt + "/real").c_str(), 01777) == 0 && chmod((mnt + "/real").c_str(), 01777) == 0 &&
                 symlink("real", (mnt + "/.Trash").c_str()) == 0;
        },
        mnt + "/.Trash-" + uid},
-      {"the user's folder is a link", [&] {
-         return mkdir((mnt + "/real").c_str(), 0700) == 0 && symlink("real", (mnt + "/.Trash-" + uid).c_str()) == 0;
+      {"the user's folder is a link",
+       [&] {
+         return mkdir((mnt + "/real").c_str(), 0700) == 0 &&
+                symlink("real", (mnt + "/.Trash-" + uid).c_str()) == 0;
        },
        ""},
   };
@@ -394,16 +439,19 @@ TEST_F(TrashFolders, ItemsOnAnotherFileSystemGoToTheTrashOfTheirVolume) {
       if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) return 10;
       write_file(mnt + "/sub/f.txt", "on the volume");
       if (!cases[i].make()) return 11;
-      int rc = invoke_into("delete_file_safely", Json{{"path", mnt + "/sub/f.txt"}, {"permanent", false}}.dump(),
-                           logs[i]);
+      int rc = invoke_into("delete_file_safely",
+                           Json{{"path", mnt + "/sub/f.txt"}, {"permanent", false}}.dump(), logs[i]);
       const std::string& t = cases[i].trash;
       bool right = false;
       if (t.empty()) {
-        right = rc == 1 && read_file(mnt + "/sub/f.txt") == "on the volume" && !exists_in(mnt + "/real/files");
+        right =
+            rc == 1 && read_file(mnt + "/sub/f.txt") == "on the volume" && !exists_in(mnt + "/real/files");
       } else {
         struct stat st {};
-        right = rc == 0 && !exists_in(mnt + "/sub/f.txt") && read_file(t + "/files/f.txt") == "on the volume" &&
-                read_file(t + "/info/f.txt.trashinfo").find("\nPath=" + mnt + "/sub/f.txt\n") != std::string::npos &&
+        right = rc == 0 && !exists_in(mnt + "/sub/f.txt") &&
+                read_file(t + "/files/f.txt") == "on the volume" &&
+                read_file(t + "/info/f.txt.trashinfo").find("\nPath=" + mnt + "/sub/f.txt\n") !=
+                    std::string::npos &&
                 lstat(t.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700;
         // The trash view lists the home trash only.
         const std::string listed = S + "/vol-list";
@@ -419,7 +467,8 @@ TEST_F(TrashFolders, ItemsOnAnotherFileSystemGoToTheTrashOfTheirVolume) {
   EXPECT_EQ(status, 0) << "bit i set: case i went wrong";
   for (size_t i = 0; i < cases.size(); ++i) {
     if (cases[i].trash.empty()) {
-      EXPECT_EQ(read_file(logs[i]), "Failed to move '" + mnt + "/sub/f.txt' to trash: no trash folder on the file system of '" +
+      EXPECT_EQ(read_file(logs[i]), "Failed to move '" + mnt +
+                                        "/sub/f.txt' to trash: no trash folder on the file system of '" +
                                         mnt + "/sub/f.txt'\n")
           << cases[i].label;
     } else {

@@ -25,8 +25,8 @@ TEST(TrashName, ShortNamesAreKeptAndNumberedBeforeTheExtension) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"a.txt", 1, "a.txt"},          {"a.txt", 2, "a.2.txt"},       {"a.tar.gz", 3, "a.3.tar.gz"},
-      {"notes", 2, "notes.2"},        {".bashrc", 2, ".bashrc.2"},   {std::string(245, 'x'), 1, std::string(245, 'x')},
+      {"a.txt", 1, "a.txt"},   {"a.txt", 2, "a.2.txt"},     {"a.tar.gz", 3, "a.3.tar.gz"},
+      {"notes", 2, "notes.2"}, {".bashrc", 2, ".bashrc.2"}, {std::string(245, 'x'), 1, std::string(245, 'x')},
   };
   for (const auto& c : cases) EXPECT_EQ(trash_name(c.base, c.attempt), c.expected) << c.base;
 }
@@ -49,7 +49,8 @@ TEST(TrashName, LongNamesFitWithTheirRecordAndKeepTheExtension) {
       {std::string(100, 'd') + "." + std::string(150, 'e') + ".pdf", 1,
        std::string(100, 'd') + "." + std::string(140, 'e') + ".pdf"},
       // No extension short enough to keep.
-      {std::string(10, 'f') + "." + std::string(244, 'g'), 1, std::string(10, 'f') + "." + std::string(234, 'g')},
+      {std::string(10, 'f') + "." + std::string(244, 'g'), 1,
+       std::string(10, 'f') + "." + std::string(234, 'g')},
   };
   for (const auto& c : cases) {
     const std::string got = trash_name(c.base, c.attempt);
