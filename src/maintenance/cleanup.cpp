@@ -9,6 +9,7 @@
 
 #include "platform/directory.hpp"
 #include "platform/paths.hpp"
+#include "storage/trash_folders.hpp"
 #include "storage/trash_move.hpp"
 #include "storage/walker.hpp"
 #include "platform/home.hpp"
@@ -227,6 +228,12 @@ CleanupScanResult scan_all_cleanup_targets() { return scan_all_cleanup_targets(r
 CleanupActionResult execute_safe_cleanup(std::vector<std::string> paths, bool move_to_trash) {
   CleanupActionResult result;
   const auto gate = platform::path_gate::Gate::real();
+  // The trash's folders are held once for the whole list (made only when something is moved).
+  std::optional<Result<storage::trash_folders::TrashFolders>> trash;
+  auto held_trash = [&]() -> const Result<storage::trash_folders::TrashFolders>& {
+    if (!trash) trash.emplace(storage::trash_folders::open_home_trash(gate, move_to_trash));
+    return *trash;
+  };
   for (const auto& path : paths) {
     // A NUL would cut the path short at the system call and name another file.
     if (text::contains_nul(path)) {
@@ -247,9 +254,18 @@ CleanupActionResult execute_safe_cleanup(std::vector<std::string> paths, bool mo
       result.errors.push_back("Skipped '" + path + "': " + object.error());
       continue;
     }
+    if (const auto& t = held_trash(); t && t->holds(*object)) {
+      result.errors.push_back("Skipped '" + path + "': " + storage::trash_folders::in_trash_text(path));
+      continue;
+    }
     const uint64_t size = storage::tree_removal::measure_resolved(*object);
     if (move_to_trash) {
-      if (auto moved = storage::trash_move::move_resolved_to_trash(*object, path); !moved) {
+      const auto& t = held_trash();
+      if (!t) {
+        result.errors.push_back("Failed to trash '" + path + "': " + t.error());
+        continue;
+      }
+      if (auto moved = storage::trash_move::move_resolved_to_trash(gate, *object, path, *t); !moved) {
         result.errors.push_back("Failed to trash '" + path + "': " + moved.error());
         continue;
       }

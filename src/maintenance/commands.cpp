@@ -26,7 +26,9 @@ Answer execute_cleanup(const Args& args, const CommandContext&) {
 }
 
 Answer get_trash_items_command(const Args&, const CommandContext&) {
-  return Answer::value(to_json(maintenance::trash::get_trash_overview()));
+  auto overview = maintenance::trash::get_trash_overview();
+  if (!overview) return Answer::error(overview.error());
+  return Answer::value(to_json(*overview));
 }
 
 Answer restore_trash_item_command(const Args& args, const CommandContext&) {
@@ -36,7 +38,9 @@ Answer restore_trash_item_command(const Args& args, const CommandContext&) {
 }
 
 Answer empty_trash_command(const Args&, const CommandContext&) {
-  return Answer::value(Json(maintenance::trash::empty_all_trash()));
+  auto freed = maintenance::trash::empty_all_trash();
+  if (!freed) return Answer::error(freed.error());
+  return Answer::value(Json(*freed));
 }
 
 }  // namespace commands::cleanup

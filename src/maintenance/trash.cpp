@@ -1,7 +1,6 @@
 #include "maintenance/trash.hpp"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,24 +11,20 @@
 
 #include "platform/anchored_path.hpp"
 #include "platform/directory.hpp"
-#include "platform/paths.hpp"
-#include "storage/walker.hpp"
-#include "platform/home.hpp"
+#include "platform/judged_dirs.hpp"
 #include "platform/path_gate.hpp"
-#include "storage/tree_removal.hpp"
+#include "platform/paths.hpp"
 #include "platform/regular_file.hpp"
 #include "platform/text.hpp"
+#include "storage/trash_folders.hpp"
+#include "storage/tree_removal.hpp"
+#include "storage/walker.hpp"
 
 namespace velmora::maintenance::trash {
 namespace {
 
 constexpr std::string_view kRecordSuffix = ".trashinfo";
 constexpr const char* kNoRestorePath = "Could not find original restoration path for this item";
-
-bool exists_followed(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
 
 // A link counts by its own size (removing it frees nothing more); a directory by its tree; any
 // other entry by its length; 0 when it cannot be read.
@@ -75,60 +70,57 @@ Status move_no_replace(int from_dir, const std::string& from, const platform::an
   return fail(std::string("Failed to restore file: ") + std::strerror(err));
 }
 
-// A trash directory as a held, judged-free directory (the trash is where entries are anyway).
-std::optional<platform::anchored::Resolved> held_dir(const std::string& dir) {
-  platform::anchored::Options opts;
-  opts.follow_final = true;
-  auto r = platform::anchored::resolve(dir, opts);
-  if (!r || !r->is_directory()) return std::nullopt;
-  return std::move(*r);
+// The names in a held directory, read through a descriptor of its own (so that the listing
+// starts at the first entry whatever was read before).
+std::vector<std::string> names_in(int dir_fd) {
+  std::vector<std::string> out;
+  platform::Directory dir(platform::UniqueFd(openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  std::string_view name;
+  unsigned char type = 0;
+  while (dir.next(name, type)) out.emplace_back(name);
+  return out;
 }
 
-// Removes a record file (never a directory, never through a link) of the info directory.
-void unlinkat_record(const std::string& info_dir, const std::string& record) {
-  auto info = held_dir(info_dir);
-  if (!info) return;
-  auto r = platform::anchored::child_of(*info, record);
-  if (r && r->exists() && !r->is_directory()) unlinkat(r->parent.get(), r->name.c_str(), 0);
+bool is_regular_at(int dir_fd, const std::string& name) {
+  struct stat st {};
+  return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-// The restore target resolved with its missing parents created (without following links);
-// refused when the gate refuses the place.
-Result<platform::anchored::Resolved> restore_target(const std::string& target) {
-  const auto gate = platform::path_gate::Gate::real();
-  // Judge before creating anything: where the walk got to when a parent is missing.
-  auto probe = platform::anchored::resolve(target);
-  if (probe && probe->exists()) return std::move(*probe);  // taken: the caller says so
-  if (!probe) {
-    if (!probe.failure().missing()) return fail(probe.failure().refusal(target));
-    if (auto v = gate.judge_text(text::lossy_utf8(probe.failure().where)); !v) return fail(v.error());
-  } else if (auto v = gate.judge(*probe); !v) {
-    return fail(v.error());
-  }
-  platform::anchored::Options create;
-  create.create_missing = true;
-  auto resolved = platform::anchored::resolve(target, create);
-  if (!resolved) {
-    int err = resolved.failure().error;
+bool is_gone_at(int dir_fd, const std::string& name) {
+  struct stat st {};
+  return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+// The restore target in its folder, the missing folders made where the gate allows it (judged
+// before anything is made, never through a link), the target itself judged too.
+Result<platform::anchored::Resolved> restore_target(const platform::path_gate::Gate& gate,
+                                                    const std::string& target) {
+  auto parent = platform::parent_path(target);
+  const std::string name = platform::last_component(target);
+  if (!parent || parent->empty()) return fail(kNoRestorePath);
+  auto made = platform::path_gate::make_judged_dirs(gate, *parent, 0777);
+  if (!made.ok) {
+    const int err = made.failure.error;
+    if (err == 0) return fail(made.failure.text);
     if (err == ENOENT || err == ENOTDIR || err == EACCES || err == EROFS || err == ENOSPC) {
       return fail(std::string("Failed to restore file: ") + std::strerror(err));
     }
-    return fail(resolved.failure().refusal(target));
+    return fail(platform::anchored::Failure{err, made.failure.text}.refusal(target));
   }
-  if (auto v = gate.judge(*resolved); !v) return fail(v.error());
-  return std::move(*resolved);
+  auto to = made.dir.child(name);
+  if (!to) return fail(to.failure().refusal(target));
+  if (auto v = gate.judge(*to); !v) return fail(v.error());
+  return std::move(*to);
 }
 
 }  // namespace
 
 TrashDirs trash_dirs_at(const std::string& trash_root) {
-  return TrashDirs{platform::join_path(trash_root, "files"), platform::join_path(trash_root, "info")};
+  return TrashDirs{trash_root, platform::join_path(trash_root, "files"),
+                   platform::join_path(trash_root, "info")};
 }
 
-TrashDirs get_user_trash_dirs() {
-  auto root = user_trash_directory();
-  return trash_dirs_at(root ? *root : std::string("/home/.local/share/Trash"));
-}
+TrashDirs get_user_trash_dirs() { return trash_dirs_at(storage::trash_folders::home_trash_text()); }
 
 TrashInfo parse_trash_info(std::string_view content) {
   TrashInfo info;
@@ -140,12 +132,16 @@ TrashInfo parse_trash_info(std::string_view content) {
   return info;
 }
 
-std::optional<TrashInfo> read_trash_info(const std::string& record_path) {
+std::optional<TrashInfo> read_trash_info(int dir_fd, const std::string& name) {
   // Whoever can write the trash can put a link, a FIFO or a device node under a record's name;
   // only the regular file itself is read.
-  auto record = regular_file::read(AT_FDCWD, record_path);
+  auto record = regular_file::read(dir_fd, name);
   if (!record || !text::is_valid_utf8(record->bytes)) return std::nullopt;
   return parse_trash_info(record->bytes);
+}
+
+std::optional<TrashInfo> read_trash_info(const std::string& record_path) {
+  return read_trash_info(AT_FDCWD, record_path);
 }
 
 std::optional<std::string> decode_restore_path(std::string_view stored) {
@@ -174,17 +170,21 @@ std::optional<std::string> decode_restore_path(std::string_view stored) {
   return out;
 }
 
-maintenance::TrashOverview get_trash_overview(const TrashDirs& dirs) {
+Result<maintenance::TrashOverview> get_trash_overview(const TrashDirs& dirs) {
+  const auto gate = platform::path_gate::Gate::real();
+  auto trash = storage::trash_folders::open_trash_at(gate, dirs.root, false);
+  if (!trash) return fail(trash.error());
   maintenance::TrashOverview overview;
-  if (exists_followed(dirs.files)) {
-    for (const auto& name : platform::list_names(dirs.files)) {
+  if (trash->files.present) {
+    for (const auto& name : names_in(trash->files.fd())) {
       maintenance::TrashItem item;
       item.id = name;
       item.name = name;
       item.trash_path = platform::join_path(dirs.files, name);
       item.size_bytes = measure_entry(item.trash_path, &item.is_dir);
       item.size_readable = text::format_bytes(item.size_bytes);
-      auto info = read_trash_info(platform::join_path(dirs.info, name + std::string(kRecordSuffix)));
+      std::optional<TrashInfo> info;
+      if (trash->info.present) info = read_trash_info(trash->info.fd(), name + std::string(kRecordSuffix));
       if (info && info->path && !info->path->empty()) item.original_path = *info->path;
       else item.original_path = "Unknown (trashed " + name + ")";
       if (info) item.deletion_date = info->deletion_date;
@@ -199,29 +199,33 @@ maintenance::TrashOverview get_trash_overview(const TrashDirs& dirs) {
   return overview;
 }
 
-maintenance::TrashOverview get_trash_overview() { return get_trash_overview(get_user_trash_dirs()); }
+Result<maintenance::TrashOverview> get_trash_overview() { return get_trash_overview(get_user_trash_dirs()); }
 
 Status restore_item_from_trash(const TrashDirs& dirs, const std::string& trash_id) {
   const std::string not_found = "Trashed item '" + text::lossy_utf8(trash_id) + "' does not exist";
   if (!is_plain_file_name(trash_id)) return fail(not_found);
-  const std::string entry = platform::join_path(dirs.files, trash_id);
-  const std::string record = platform::join_path(dirs.info, trash_id + std::string(kRecordSuffix));
-  if (!exists_followed(entry)) return fail(not_found);
+  const auto gate = platform::path_gate::Gate::real();
+  auto trash = storage::trash_folders::open_trash_at(gate, dirs.root, false);
+  if (!trash) return fail(trash.error());
+  // The entry itself, a link too (a trashed link is put back as the link it was).
+  struct stat entry {};
+  if (!trash->files.present ||
+      fstatat(trash->files.fd(), trash_id.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    return fail(not_found);
+  }
 
-  auto info = read_trash_info(record);
+  const std::string record = trash_id + std::string(kRecordSuffix);
+  std::optional<TrashInfo> info;
+  if (trash->info.present) info = read_trash_info(trash->info.fd(), record);
   if (!info || !info->path || info->path->empty()) return fail(kNoRestorePath);
   auto target = decode_restore_path(*info->path);
   if (!target) return fail(kNoRestorePath);
 
-  auto files = held_dir(dirs.files);
-  if (!files) return fail(not_found);
-  auto entry_object = platform::anchored::child_of(*files, trash_id);
-  if (!entry_object) return fail(not_found);
-  auto to = restore_target(*target);
+  auto to = restore_target(gate, *target);
   if (!to) return fail(to.error());
   if (to->exists()) return fail("Restore target '" + text::lossy_utf8(*target) + "' already exists");
-  if (auto moved = move_no_replace(entry_object->parent.get(), trash_id, *to, *target); !moved) return moved;
-  unlinkat_record(dirs.info, trash_id + std::string(kRecordSuffix));
+  if (auto moved = move_no_replace(trash->files.fd(), trash_id, *to, *target); !moved) return moved;
+  if (is_regular_at(trash->info.fd(), record)) unlinkat(trash->info.fd(), record.c_str(), 0);
   return ok_status();
 }
 
@@ -229,47 +233,36 @@ Status restore_item_from_trash(const std::string& trash_id) {
   return restore_item_from_trash(get_user_trash_dirs(), trash_id);
 }
 
-uint64_t empty_all_trash(const TrashDirs& dirs) {
+Result<uint64_t> empty_all_trash(const TrashDirs& dirs) {
+  const auto gate = platform::path_gate::Gate::real();
+  auto trash = storage::trash_folders::open_trash_at(gate, dirs.root, false);
+  if (!trash) return fail(trash.error());
   uint64_t freed = 0;
-  auto files = held_dir(dirs.files);
-  if (files) {
-    // The gate still judges each entry: a trash put inside a protected place by XDG_DATA_HOME
-    // is not emptied there.
-    const auto gate = platform::path_gate::Gate::real();
-    for (const auto& name : platform::list_names(dirs.files)) {
-      auto entry = platform::anchored::child_of(*files, name);
+  if (trash->files.present) {
+    for (const auto& name : names_in(trash->files.fd())) {
+      // Each entry as delete takes it: judged, then removed from the held folder (a link
+      // itself, a directory without following any link inside).
+      auto entry = trash->files.dir.child(name);
       if (!entry || !entry->exists() || !gate.judge(*entry)) continue;
       uint64_t size = storage::tree_removal::measure_resolved(*entry);
-      // A link is removed itself; a directory is emptied without following any link inside.
       if (storage::tree_removal::remove_resolved(*entry)) freed += size;
     }
   }
-  // A record goes only once its entry is gone, so what could not be removed can still be
-  // restored later.
-  auto info = held_dir(dirs.info);
-  if (info) {
-    for (const auto& name : platform::list_names(dirs.info)) {
+  // Only records go, and only once their entry is gone, so what could not be removed can still
+  // be restored later; whatever else lies in info/ is not ours to remove.
+  if (trash->info.present) {
+    for (const auto& name : names_in(trash->info.fd())) {
       std::string_view n = name;
-      if (n.size() > kRecordSuffix.size() && n.ends_with(kRecordSuffix)) {
-        std::string entry_name(n.substr(0, n.size() - kRecordSuffix.size()));
-        if (files) {
-          auto entry = platform::anchored::child_of(*files, entry_name);
-          if (!entry || entry->exists()) continue;
-        } else {
-          struct stat st {};
-          bool entry_gone = lstat(platform::join_path(dirs.files, entry_name).c_str(), &st) != 0 && errno == ENOENT;
-          if (!entry_gone) continue;
-        }
-      }
-      auto record = platform::anchored::child_of(*info, name);
-      if (record && record->exists() && !record->is_directory()) {
-        unlinkat(record->parent.get(), record->name.c_str(), 0);
-      }
+      if (n.size() <= kRecordSuffix.size() || !n.ends_with(kRecordSuffix)) continue;
+      if (!is_regular_at(trash->info.fd(), name)) continue;
+      const std::string entry_name(n.substr(0, n.size() - kRecordSuffix.size()));
+      if (trash->files.present && !is_gone_at(trash->files.fd(), entry_name)) continue;
+      unlinkat(trash->info.fd(), name.c_str(), 0);
     }
   }
   return freed;
 }
 
-uint64_t empty_all_trash() { return empty_all_trash(get_user_trash_dirs()); }
+Result<uint64_t> empty_all_trash() { return empty_all_trash(get_user_trash_dirs()); }
 
 }  // namespace velmora::maintenance::trash

@@ -13,12 +13,14 @@
 namespace velmora::maintenance::trash {
 
 struct TrashDirs {
+  std::string root;   // the trash folder that holds the two below
   std::string files;  // the trashed entries
   std::string info;   // one "<name>.trashinfo" record per entry
 };
 
 // The directories of user_trash_directory(), or of "/home/.local/share/Trash" when there is no
-// home directory. Touches nothing on disk.
+// home directory. Touches nothing on disk. Every command below holds the three folders once
+// (storage/trash_folders.hpp) and refuses, changing nothing, when one is not the user's own.
 TrashDirs get_user_trash_dirs();
 // The directories of the trash rooted at `trash_root`.
 TrashDirs trash_dirs_at(const std::string& trash_root);
@@ -35,22 +37,25 @@ TrashInfo parse_trash_info(std::string_view content);
 // Reads a record: only a regular file (never through a link) of at most 1 MiB holding valid
 // UTF-8; otherwise absent.
 std::optional<TrashInfo> read_trash_info(const std::string& record_path);
+// The same for the record `name` in a held info directory.
+std::optional<TrashInfo> read_trash_info(int dir_fd, const std::string& name);
 
 // The restore target of a "Path=" value: %XX escapes decoded (a "%" without two hex digits stays
 // as it is). Absent when the result is not an absolute path, has a "." or ".." component or
 // holds a NUL byte, since such a target would not be the place the entry came from.
 std::optional<std::string> decode_restore_path(std::string_view stored);
 
-maintenance::TrashOverview get_trash_overview(const TrashDirs& dirs);
-maintenance::TrashOverview get_trash_overview();
+Result<maintenance::TrashOverview> get_trash_overview(const TrashDirs& dirs);
+Result<maintenance::TrashOverview> get_trash_overview();
 
 // Moves the entry `trash_id` back to its former place without replacing anything there.
 Status restore_item_from_trash(const TrashDirs& dirs, const std::string& trash_id);
 Status restore_item_from_trash(const std::string& trash_id);
 
-// Removes every entry for good (links themselves, never their targets) and the records of the
-// entries that are gone. Returns the bytes freed by the entries actually removed.
-uint64_t empty_all_trash(const TrashDirs& dirs);
-uint64_t empty_all_trash();
+// Removes every entry for good (links themselves, never their targets) and the records
+// ("*.trashinfo" regular files) of the entries that are gone; nothing else in info/. Returns the
+// bytes freed by the entries actually removed.
+Result<uint64_t> empty_all_trash(const TrashDirs& dirs);
+Result<uint64_t> empty_all_trash();
 
 }  // namespace velmora::maintenance::trash

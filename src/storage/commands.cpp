@@ -10,6 +10,7 @@
 #include "platform/path_gate.hpp"
 #include "platform/text.hpp"
 #include "storage/duplicates.hpp"
+#include "storage/trash_folders.hpp"
 #include "storage/trash_move.hpp"
 #include "storage/finders.hpp"
 #include "storage/listing.hpp"
@@ -50,7 +51,14 @@ Status delete_file_safely(const std::string& path, bool permanent) {
   auto object = platform::path_gate::resolve_for_removal(gate, path, &missing);
   if (missing) return fail("Path does not exist: " + path);
   if (!object) return fail(object.error());
-  if (!permanent) return storage::trash_move::move_resolved_to_trash(*object, path);
+  // The trash's own folders: a move or a removal there would take the records from their
+  // entries. A home trash that is no folder of its own holds nothing to protect here.
+  auto trash = storage::trash_folders::open_home_trash(gate, !permanent);
+  if (trash && trash->holds(*object)) return fail(storage::trash_folders::in_trash_text(path));
+  if (!permanent) {
+    if (!trash) return fail(trash.error());
+    return storage::trash_move::move_resolved_to_trash(gate, *object, path, *trash);
+  }
   bool directory = false;
   auto removed = storage::tree_removal::remove_resolved(*object, &directory);
   if (removed) return ok_status();

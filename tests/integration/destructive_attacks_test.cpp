@@ -10,12 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hostile_harness.hpp"
@@ -28,35 +26,6 @@ using namespace velmora::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The four ways a user-chosen path is destroyed.
-struct Way {
-  const char* label;
-  std::function<Json(const std::string&)> args;
-  const char* command;
-};
-
-const std::vector<Way>& ways() {
-  static const std::vector<Way> list = {
-      {"delete permanently", [](const std::string& p) { return Json{{"path", p}, {"permanent", true}}; },
-       "delete_file_safely"},
-      {"delete to trash", [](const std::string& p) { return Json{{"path", p}, {"permanent", false}}; },
-       "delete_file_safely"},
-      {"cleanup permanently", [](const std::string& p) { return Json{{"items", {p}}, {"moveToTrash", false}}; },
-       "execute_cleanup"},
-      {"cleanup to trash", [](const std::string& p) { return Json{{"items", {p}}, {"moveToTrash", true}}; },
-       "execute_cleanup"},
-  };
-  return list;
-}
-
-// The refusal text of an answer: the error of delete_file_safely, the one message of a cleanup.
-std::string refusal_of(const Answer& a) {
-  if (!a.ok) return a.body;
-  Json j = Json::parse(a.body, nullptr, false);
-  if (j.is_object() && j.contains("errors") && !j["errors"].empty()) return j["errors"][0].get<std::string>();
-  return "";
-}
 
 class DestructiveAttacks : public SandboxTest {};
 
@@ -145,42 +114,19 @@ TEST_F(DestructiveAttacks, AnAncestorSwappedForALinkNeverTakesTheHome) {
   struct stat home_before {};
   ASSERT_EQ(stat(H.c_str(), &home_before), 0);
 
-  std::atomic<bool> stop{false};
-  std::atomic<bool> paused{true};
-  std::atomic<bool> swapping{false};
-  std::atomic<long> swaps{0};
-  std::thread swapper([&] {
-    while (!stop.load()) {
-      if (paused.load()) {
-        swapping.store(false);
-        std::this_thread::yield();
-        continue;
-      }
-      swapping.store(true);
-      if (renameat2(AT_FDCWD, (X + "/A").c_str(), AT_FDCWD, (X + "/L").c_str(), RENAME_EXCHANGE) == 0) ++swaps;
-    }
-    swapping.store(false);
-  });
-  auto pause = [&] {
-    paused.store(true);
-    while (swapping.load()) std::this_thread::yield();
-  };
+  NameSwapper swapper(X + "/A", X + "/L");
 
   constexpr int kRuns = 300;
   int removed_decoys = 0;
   for (const Way& way : ways()) {
     for (int run = 0; run < kRuns; ++run) {
-      pause();
       // Back to the start: A the folder, L the link, a decoy in A.
-      struct stat st {};
-      if (lstat((X + "/A").c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        ASSERT_EQ(renameat2(AT_FDCWD, (X + "/A").c_str(), AT_FDCWD, (X + "/L").c_str(), RENAME_EXCHANGE), 0);
-      }
+      ASSERT_TRUE(swapper.put_back());
       fs::create_directories(target);
       write_file(target + "/decoy.txt", "decoy");
-      paused.store(false);
+      swapper.resume();
       Answer a = call(way.command, way.args(target).dump());
-      pause();
+      swapper.pause();
       if (a.ok && refusal_of(a).empty()) ++removed_decoys;
       struct stat now {};
       ASSERT_EQ(stat(H.c_str(), &now), 0) << way.label << " run " << run << " lost the home: " << a.body;
@@ -188,9 +134,7 @@ TEST_F(DestructiveAttacks, AnAncestorSwappedForALinkNeverTakesTheHome) {
       ASSERT_EQ(read_file(H + "/notes.txt"), "notes") << way.label << " run " << run << ": " << a.body;
     }
   }
-  stop.store(true);
-  swapper.join();
-  EXPECT_GT(swaps.load(), 0);
+  EXPECT_GT(swapper.swaps(), 0);
   EXPECT_GT(removed_decoys, 0) << "the decoy was never removed: the race never let a command through";
 }
 
@@ -273,11 +217,16 @@ TEST_F(DestructiveAttacks, BindMountsAndTmpfsOverProtectedPlacesAreRefusedByIden
        "Path '/var/backups/restored.txt' is inside protected system location '/var/backups'"},
       {"restore_trash_item", Json{{"trashId", "to-backups-dir.txt"}}.dump(),
        "Path '/var/backups/newdir' is inside protected system location '/var/backups'"},
+      // The same place under a second name: judged by identity before anything is made.
+      {"restore_trash_item", Json{{"trashId", "to-alias-dir.txt"}}.dump(),
+       "Path '" + bk_alias + "/newdir' is inside protected system location '/var/backups'"},
   };
   write_file(world_.trash_files + "/to-backups.txt", "t");
   write_file(world_.trash_info + "/to-backups.txt.trashinfo", "[Trash Info]\nPath=/var/backups/restored.txt\n");
   write_file(world_.trash_files + "/to-backups-dir.txt", "t");
   write_file(world_.trash_info + "/to-backups-dir.txt.trashinfo", "[Trash Info]\nPath=/var/backups/newdir/x.txt\n");
+  write_file(world_.trash_files + "/to-alias-dir.txt", "t");
+  write_file(world_.trash_info + "/to-alias-dir.txt.trashinfo", "[Trash Info]\nPath=" + bk_alias + "/newdir/x.txt\n");
   std::vector<std::string> logs;
   for (size_t i = 0; i < cases.size(); ++i) logs.push_back(log + std::to_string(i));
 
@@ -333,29 +282,6 @@ TEST_F(DestructiveAttacks, FreedBytesLeaveOutWhatLiesOnAnotherFileSystem) {
   EXPECT_EQ(answer.value("items_removed_count", -1), 1) << read_file(out);
   EXPECT_EQ(answer.value("freed_bytes", -1), 1000) << read_file(out);
   EXPECT_FALSE(exists_nofollow(item));
-}
-
-TEST_F(DestructiveAttacks, AnItemOnAnotherFileSystemIsNotMovedToTheTrash) {
-  const std::string mnt = world_.home + "/elsewhere";
-  fs::create_directories(mnt);
-  const std::string err = world_.sandbox + "/elsewhere.err";
-  int status = in_private_mounts([&]() -> int {
-    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) return 10;
-    int fd = open((mnt + "/f.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return 11;
-    close(fd);
-    int rc = invoke_into("delete_file_safely", Json{{"path", mnt + "/f.txt"}, {"permanent", false}}.dump(), err);
-    struct stat st {};
-    if (stat((mnt + "/f.txt").c_str(), &st) != 0) return 12;
-    return rc == 1 ? 0 : 13;
-  });
-  if (status < 0) GTEST_SKIP() << "no private mount namespace here (needs root)";
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(read_file(err).rfind("Failed to move '" + mnt + "/f.txt' to trash: '" + mnt +
-                                 "/f.txt' is on another file system than the trash '",
-                             0),
-            0u)
-      << read_file(err);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +20,8 @@
 
 #include "core/runtime.hpp"
 #include "platform/text.hpp"
+
+extern char** environ;
 
 namespace velmora::test {
 namespace fs = std::filesystem;
@@ -361,6 +367,59 @@ void remove_tree_fd(const std::string& path) {
     close(fd);
   }
   rmdir(path.c_str());
+}
+
+NameSwapper::NameSwapper(std::string a, std::string b) : a_(std::move(a)), b_(std::move(b)) {
+  thread_ = std::thread([this] {
+    while (!stop_.load()) {
+      if (paused_.load()) {
+        swapping_.store(false);
+        std::this_thread::yield();
+        continue;
+      }
+      swapping_.store(true);
+      if (renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0) ++swaps_;
+    }
+    swapping_.store(false);
+  });
+}
+
+NameSwapper::~NameSwapper() {
+  stop_.store(true);
+  thread_.join();
+}
+
+void NameSwapper::pause() {
+  paused_.store(true);
+  while (swapping_.load()) std::this_thread::yield();
+}
+
+bool NameSwapper::put_back() {
+  pause();
+  struct stat st {};
+  if (lstat(a_.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  return renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+const std::vector<Way>& ways() {
+  static const std::vector<Way> list = {
+      {"delete permanently", [](const std::string& p) { return Json{{"path", p}, {"permanent", true}}; },
+       "delete_file_safely"},
+      {"delete to trash", [](const std::string& p) { return Json{{"path", p}, {"permanent", false}}; },
+       "delete_file_safely"},
+      {"cleanup permanently", [](const std::string& p) { return Json{{"items", {p}}, {"moveToTrash", false}}; },
+       "execute_cleanup"},
+      {"cleanup to trash", [](const std::string& p) { return Json{{"items", {p}}, {"moveToTrash", true}}; },
+       "execute_cleanup"},
+  };
+  return list;
+}
+
+std::string refusal_of(const Answer& a) {
+  if (!a.ok) return a.body;
+  Json j = Json::parse(a.body, nullptr, false);
+  if (j.is_object() && j.contains("errors") && !j["errors"].empty()) return j["errors"][0].get<std::string>();
+  return "";
 }
 
 }  // namespace velmora::test

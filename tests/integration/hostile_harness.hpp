@@ -4,6 +4,7 @@
 // desktop openers and things that must never change, and snapshots of trees to prove it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "core/dispatch.hpp"
 #include "support/fixture.hpp"
 #include "platform/json.hpp"
+#include "private_mounts.hpp"
 
 namespace velmora::test {
 
@@ -140,5 +143,39 @@ class SandboxTest : public ::testing::Test {
   Snapshot outside_before_;
   std::string landmarks_before_;
 };
+
+// Exchanges a folder `a` and a link `b` (renameat2 with RENAME_EXCHANGE) as fast as it can on a
+// thread of its own between resume() and pause(): the race a command must never lose.
+class NameSwapper {
+ public:
+  NameSwapper(std::string a, std::string b);
+  ~NameSwapper();
+  NameSwapper(const NameSwapper&) = delete;
+  NameSwapper& operator=(const NameSwapper&) = delete;
+
+  void resume() { paused_.store(false); }
+  // Returns once no exchange is under way.
+  void pause();
+  // Pauses and puts the folder back under `a` and the link under `b`; false when that fails.
+  bool put_back();
+  long swaps() const { return swaps_.load(); }
+
+ private:
+  std::string a_, b_;
+  std::atomic<bool> stop_{false}, paused_{true}, swapping_{false};
+  std::atomic<long> swaps_{0};
+  std::thread thread_;
+};
+
+// The four ways a user-chosen path is destroyed.
+struct Way {
+  const char* label;
+  std::function<Json(const std::string&)> args;
+  const char* command;
+};
+const std::vector<Way>& ways();
+
+// The refusal text of an answer: the error of delete_file_safely, the one message of a cleanup.
+std::string refusal_of(const Answer& a);
 
 }  // namespace velmora::test

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -46,10 +47,10 @@ std::map<std::string, std::string> env_for(const FixtureDir& fx) {
 TEST(TrashOverview, NoTrashAtAll) {
   FixtureDir fx;
   auto dirs = trash::trash_dirs_at(fx / "nothing/Trash");
-  auto overview = trash::get_trash_overview(dirs);
+  auto overview = trash::get_trash_overview(dirs).value();
   EXPECT_EQ(velmora::maintenance::to_json(overview).dump(),
             R"({"total_bytes":0,"total_readable":"0 B","file_count":0,"items":[]})");
-  EXPECT_EQ(trash::empty_all_trash(dirs), 0u);
+  EXPECT_EQ(trash::empty_all_trash(dirs).value(), 0u);
   EXPECT_EQ(trash::restore_item_from_trash(dirs, "a").error(), "Trashed item 'a' does not exist");
 }
 
@@ -66,7 +67,7 @@ TEST(TrashOverview, RecordsAndStableSizeOrder) {
   t.fx.write_size("Trash/files/folder/y/z", 4);
   t.fx.symlink(t.fx / "gone", "Trash/files/dangling");
 
-  auto overview = trash::get_trash_overview(t.dirs);
+  auto overview = trash::get_trash_overview(t.dirs).value();
   ASSERT_EQ(overview.items.size(), 5u);
   EXPECT_EQ(overview.file_count, 5u);
   EXPECT_EQ(overview.total_bytes, 5 + 9 + 5 + 7 + (t.fx / "gone").size());
@@ -100,7 +101,7 @@ TEST(TrashOverview, RecordsAndStableSizeOrder) {
 TEST(TrashOverview, EqualSizesKeepListingOrder) {
   FixtureTrash t;
   for (int i = 0; i < 12; ++i) t.entry("e" + std::to_string(i), i % 3 == 0 ? 9 : 5);
-  auto overview = trash::get_trash_overview(t.dirs);
+  auto overview = trash::get_trash_overview(t.dirs).value();
   // The listing order of the directory itself, filtered per size.
   std::vector<std::string> order;
   if (DIR* d = opendir(t.dirs.files.c_str())) {
@@ -130,7 +131,7 @@ TEST(TrashRecords, OnlyRegularBoundedUtf8RecordsAreRead) {
   t.entry("fine", 1);
   t.record("fine", std::string("Path=/ok\n") + std::string(1000, '#'));
 
-  auto overview = trash::get_trash_overview(t.dirs);  // must not block on the FIFO
+  auto overview = trash::get_trash_overview(t.dirs).value();  // must not block on the FIFO
   for (const auto& item : overview.items) {
     if (item.id == "fine") EXPECT_EQ(item.original_path, "/ok");
     else EXPECT_EQ(item.original_path, "Unknown (trashed " + item.id + ")") << item.id;
@@ -159,10 +160,12 @@ TEST(TrashRestore, RefusesIdsAndPathsThatNameAnotherPlace) {
     EXPECT_TRUE(exists_nofollow(t.dirs.files + "/item"));
     EXPECT_TRUE(exists_nofollow(t.dirs.info + "/item.trashinfo"));
   }
-  // A dangling link is judged through its target: not there.
+  // A trashed link is the entry itself, dangling or not: it goes back as the link it was.
   t.fx.symlink(t.fx / "gone", "Trash/files/dangling");
   t.record("dangling", "Path=" + t.fx / "home/dangling" + "\n");
-  EXPECT_EQ(trash::restore_item_from_trash(t.dirs, "dangling").error(), "Trashed item 'dangling' does not exist");
+  EXPECT_TRUE(trash::restore_item_from_trash(t.dirs, "dangling").ok());
+  EXPECT_EQ(std::filesystem::read_symlink(t.fx / "home/dangling"), t.fx / "gone");
+  EXPECT_FALSE(exists_nofollow(t.dirs.info + "/dangling.trashinfo"));
   // No record at all.
   t.entry("norecord", 1);
   EXPECT_EQ(trash::restore_item_from_trash(t.dirs, "norecord").error(),
@@ -202,12 +205,14 @@ TEST(TrashEmpty, RemovesLinksNotTargetsAndCountsWhatWentAway) {
   t.fx.mkdir("Trash/info/subdir");
   t.fx.write("Trash/directorysizes", "kept");
 
-  uint64_t freed = trash::empty_all_trash(t.dirs);
+  uint64_t freed = trash::empty_all_trash(t.dirs).value();
   EXPECT_EQ(freed, (t.fx / "outside/precious").size() + 10 + 20);
   EXPECT_EQ(read_file(t.fx / "outside/precious/data"), std::string(1000, 'x'));
-  EXPECT_EQ(trash::get_trash_overview(t.dirs).file_count, 0u);
-  for (const char* gone : {"link.trashinfo", "dir.trashinfo", "orphan.trashinfo", "stray.txt"})
+  EXPECT_EQ(trash::get_trash_overview(t.dirs)->file_count, 0u);
+  for (const char* gone : {"link.trashinfo", "dir.trashinfo", "orphan.trashinfo"})
     EXPECT_FALSE(exists_nofollow(t.dirs.info + "/" + gone)) << gone;
+  // Only records are ever removed from info/.
+  EXPECT_EQ(read_file(t.dirs.info + "/stray.txt"), "stray");
   EXPECT_TRUE(exists_nofollow(t.dirs.info + "/subdir"));
   EXPECT_TRUE(exists_nofollow(t.fx / "Trash/directorysizes"));
 }
@@ -219,14 +224,14 @@ TEST(TrashEmpty, KeepsRecordsOfEntriesThatStay) {
   t.entry("goes", 8);
   t.record("goes", "Path=/x/goes\n");
   if (!lock_directory(t.dirs.files + "/stuck", true)) GTEST_SKIP() << "cannot make a directory unremovable here";
-  uint64_t freed = trash::empty_all_trash(t.dirs);
+  uint64_t freed = trash::empty_all_trash(t.dirs).value();
   lock_directory(t.dirs.files + "/stuck", false);
 
   EXPECT_EQ(freed, 8u);
   EXPECT_TRUE(exists_nofollow(t.dirs.files + "/stuck/inner"));
   EXPECT_TRUE(exists_nofollow(t.dirs.info + "/stuck.trashinfo"));
   EXPECT_FALSE(exists_nofollow(t.dirs.info + "/goes.trashinfo"));
-  auto overview = trash::get_trash_overview(t.dirs);
+  auto overview = trash::get_trash_overview(t.dirs).value();
   ASSERT_EQ(overview.items.size(), 1u);
   EXPECT_EQ(overview.items[0].original_path, "/x/stuck");  // still restorable
 }
