@@ -137,6 +137,8 @@ run_scenario() {  # SCENARIO RUN
   if [ "$scenario" = startup ] && grep -qE '^harness: done$' "$out"; then
     read -r M["$scenario/$run rss"] M["$scenario/$run pss"] M["$scenario/$run processes"] < <(tree_memory "$app")
   fi
+  # The window process's own peak (its WebKit helpers are apart): what the host held at most.
+  M["$scenario/$run host-peak"]="$(awk '/^VmHWM:/ { printf "%.0f", $2 / 1024 }' "/proc/$app/status" 2>/dev/null || true)"
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   if grep -q '^harness: probe-error' "$out"; then
@@ -272,7 +274,7 @@ for scenario in $scenarios; do
     scan) row scan "deep scan of the 1 M-file tree to its result" \
       "result shown after $(get scan/1 scan-result-shown-after) ms, $(get scan/1 scan-files) files" ;;
     explorer) row explorer "explorer: 200,000-entry folder, scroll to end" \
-      "listed after $(get explorer/1 explorer-listed-after) ms; scrolled in $(get explorer/1 explorer-scroll-took) ms, at end: $(get explorer/1 explorer-scrolled-to-end); rows in page: $(get explorer/1 explorer-rows-in-page)" ;;
+      "listed after $(get explorer/1 explorer-listed-after) ms (longest gap meanwhile $(get explorer/1 explorer-arrival-frame-gap-max), again $(get explorer/2 explorer-arrival-frame-gap-max)); host peak $(get explorer/1 host-peak) MiB; scrolled in $(get explorer/1 explorer-scroll-took) ms, at end: $(get explorer/1 explorer-scrolled-to-end); rows in page: $(get explorer/1 explorer-rows-in-page)" ;;
     treemap) row treemap "treemap of the 1 M-file tree" \
       "shown after $(get treemap/1 treemap-shown-after) ms, $(get treemap/1 treemap-cells) cells" ;;
     delete) row delete "quick command during a 200k-file delete" \
