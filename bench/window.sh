@@ -162,7 +162,7 @@ run_scenario() {  # SCENARIO RUN
 run_floor() {  # RUN
   local out="$work/floor-$1.out" launch floor i
   launch="$(date +%s%3N)"
-  FLOOR_LAUNCH_MS="$launch" FLOOR_LINGER_S=3 "$bin/window-floor" >"$out" 2>"$work/floor-$1.err" &
+  FLOOR_LAUNCH_MS="$launch" FLOOR_LINGER_S=10 "$bin/window-floor" >"$out" 2>"$work/floor-$1.err" &
   floor=$!
   for ((i = 0; i < 600; i++)); do
     grep -q '^floor ' "$out" 2>/dev/null && break
