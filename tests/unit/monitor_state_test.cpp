@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/runtime.hpp"
 #include "monitoring/records.hpp"
 #include "monitoring/live_figures.hpp"
 #include "support/fixture.hpp"
@@ -341,4 +342,5 @@ TEST(ProcessList, FirstListingOnAWorkerIsTheReferenceOfTheFirstList) {
   EXPECT_FLOAT_EQ(busy->cpu_usage, 50.0f);
   EXPECT_EQ(busy->cmdline, (std::vector<std::string>{"busy", "--fast"}));
   EXPECT_NE(find(items, 1), nullptr);
+  runtime::join_background();  // the worker's thread too is gone before the test ends
 }
