@@ -6,19 +6,24 @@
 # Environment: the kit, build and data folders as bench/common.sh finds them. The fixtures in the
 #   data folder: meta1m (the 1 M-file tree, made by the bench kit's make-tree.py when missing),
 #   flat200k-window (one folder of 200,000 files, made here when missing); a 200,000-file folder
-#   to delete is made per run and removed.
+#   to delete is made per run and removed. Each is made only for the scenarios that use it.
 #   STARTUP_RUNS     start-ups measured (default 5); the median is printed with every run
 #   SCENARIOS        which to run (default: startup processes scan explorer treemap delete)
 #   PROCESS_SECONDS  how long the process view is watched (default 10)
 #   VERBOSE          set: also where the longest gaps and tasks were, and the host main loop's stalls
-# Targets: first paint under 1000 ms from launch and under 500 ms from the page's first request;
-# no frame gap over 100 ms after the first paint; the quick command answered within 50 ms while
-# the delete runs.
+# Each start-up is followed by one of the kit's window-floor (a bare WebKitGTK window) in the same X
+# server and session bus, so the two are compared run by run: first paint from launch, and the
+# memory (RSS and PSS summed over the process and its WebKit helpers) once each has painted.
+# Targets: first paint from launch at most 1.15 times the floor's in the same run, and under 500 ms from the
+# page's first request; no frame gap over 100 ms after the first paint; the quick command answered
+# within 50 ms while the delete runs.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 if [ "${1:-}" != "--inside" ]; then
   bench_build "${1:-}"
+  bench_kit_tools window-floor
+  [ -x "$bin/window-floor" ] || { echo "error: the kit's window-floor was not built (WebKitGTK 4.1 development files?)" >&2; exit 1; }
   [ -x "$build/velmora-e2e-harness" ] || { echo "error: no $build/velmora-e2e-harness (build with VELMORA_BUILD_HOST=ON)" >&2; exit 1; }
   for tool in xvfb-run dbus-run-session python3; do
     command -v "$tool" >/dev/null || { echo "error: $tool is needed" >&2; exit 1; }
@@ -45,7 +50,7 @@ trap cleanup EXIT
 
 # --- fixtures ---------------------------------------------------------------------------------------
 tree="$data/meta1m"
-if [ ! -f "$data/meta1m.manifest.json" ]; then
+if [[ " $scenarios " =~ " "(scan|treemap)" " ]] && [ ! -f "$data/meta1m.manifest.json" ]; then
   echo "making the 1 M-file tree in $tree (a few minutes)"
   python3 "$kit/make-tree.py" meta --files 1000000 --out "$tree" >/dev/null
 fi
@@ -68,12 +73,44 @@ for i in range(files):
     os.close(fd)
 PY
 }
-if [ ! -f "$folder.done" ]; then
+if [[ " $scenarios " == *" explorer "* ]] && [ ! -f "$folder.done" ]; then
   echo "making a folder of 200,000 files in $folder"
   rm -rf "$folder"
   make_folder "$folder" 200000 20
   touch "$folder.done"
 fi
+
+# RSS and PSS (MiB) summed over a process and every process below it, and how many there are.
+tree_memory() {  # PID
+  python3 - "$1" <<'PY'
+import os, sys
+children = {}
+for entry in os.listdir("/proc"):
+    if not entry.isdigit():
+        continue
+    try:
+        with open(f"/proc/{entry}/stat") as f:
+            ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        continue
+    children.setdefault(ppid, []).append(int(entry))
+todo, rss, pss, count = [int(sys.argv[1])], 0, 0, 0
+while todo:
+    pid = todo.pop()
+    todo += children.get(pid, [])
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Rss:"):
+                    rss += int(line.split()[1])
+                elif line.startswith("Pss:"):
+                    pss += int(line.split()[1])
+        count += 1
+    except OSError:
+        pass
+print(f"{rss / 1024:.0f} {pss / 1024:.0f} {count}")
+PY
+}
 
 # --- one harness run per scenario -----------------------------------------------------------------
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
@@ -97,6 +134,11 @@ run_scenario() {  # SCENARIO RUN
     kill -0 "$app" 2>/dev/null || break
     sleep 0.2
   done
+  if [ "$scenario" = startup ] && grep -qE '^harness: done$' "$out"; then
+    read -r M["$scenario/$run rss"] M["$scenario/$run pss"] M["$scenario/$run processes"] < <(tree_memory "$app")
+  fi
+  # The window process's own peak (its WebKit helpers are apart): what the host held at most.
+  M["$scenario/$run host-peak"]="$(awk '/^VmHWM:/ { printf "%.0f", $2 / 1024 }' "/proc/$app/status" 2>/dev/null || true)"
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   if grep -q '^harness: probe-error' "$out"; then
@@ -113,6 +155,30 @@ run_scenario() {  # SCENARIO RUN
     echo "  [$scenario $run] navigation at $(get "$scenario/$run" navigation-from-launch) ms; host main-loop stalls (ms from start): $(grep -oP '^harness: host-stall \K.*' "$out" | tr '\n' ' ')"
   fi
   if [ "$scenario" = delete ]; then rm -rf "$delete_target" 2>/dev/null || true; fi
+}
+
+# The kit's bare window, started like the app: first paint from launch, then its memory a second
+# after the paint (about when the app's is taken, once its overview has settled).
+run_floor() {  # RUN
+  local out="$work/floor-$1.out" launch floor i
+  launch="$(date +%s%3N)"
+  FLOOR_LAUNCH_MS="$launch" FLOOR_LINGER_S=10 "$bin/window-floor" >"$out" 2>"$work/floor-$1.err" &
+  floor=$!
+  for ((i = 0; i < 600; i++)); do
+    grep -q '^floor ' "$out" 2>/dev/null && break
+    kill -0 "$floor" 2>/dev/null || break
+    sleep 0.1
+  done
+  if grep -q '^floor ' "$out"; then
+    sleep 1
+    read -r M["floor/$1 rss"] M["floor/$1 pss"] M["floor/$1 processes"] < <(tree_memory "$floor")
+    M["floor/$1 first-paint-from-launch"]="$(grep -oP '^floor .*paint_from_launch=\K[0-9.]+' "$out")"
+  else
+    echo "  floor run $1: no paint; last lines of its stderr:" >&2
+    tail -5 "$work/floor-$1.err" | sed 's/^/    /' >&2
+  fi
+  kill "$floor" 2>/dev/null || true
+  wait "$floor" 2>/dev/null || true
 }
 
 get() { echo "${M["$1 $2"]:--}"; }  # SCENARIO/RUN METRIC
@@ -138,7 +204,7 @@ echo "build: $build; fixtures: $data"
 for scenario in $scenarios; do
   case "$scenario" in
     startup)
-      for ((r = 1; r <= startup_runs; r++)); do run_scenario startup "$r"; done ;;
+      for ((r = 1; r <= startup_runs; r++)); do run_scenario startup "$r"; run_floor "$r"; done ;;
     processes)
       BENCH_PROCS_PIDFILE="$procs_pidfile" sh "$kit/make-procs.sh" start 2000 >/dev/null
       run_scenario processes 1
@@ -155,24 +221,36 @@ done
 
 echo
 echo "long tasks from: $(get startup/1 long-task-source) (first paint from: $(get startup/1 paint-source))"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "-"; else printf "%.2f", a / b }'; }
 if [[ " $scenarios " == *" startup "* ]]; then
-  launch=() request=() gaps=() held=() settled=() nav=()
-  echo "== start-up to a settled overview ($startup_runs runs; ms)"
-  printf '  %-4s %12s %13s %14s %12s %10s %10s\n' run "paint/launch" "paint/request" "nav/launch" settled "max gap" "long tasks"
+  launch=() request=() gaps=() held=() settled=() nav=() floor=() ratios=() rss=() pss=() frss=() fpss=()
+  echo "== start-up to a settled overview, each run followed by window-floor ($startup_runs runs; ms, MiB)"
+  printf '  %-4s %12s %11s %6s %13s %11s %9s %9s %6s %11s %11s\n' run "paint/launch" "floor paint" ratio "paint/request" \
+    "nav/launch" settled "max gap" "long" "RSS/PSS" "floor's"
   for ((r = 1; r <= startup_runs; r++)); do
     launch+=("$(get "startup/$r" first-paint-from-launch)")
+    floor+=("$(get "floor/$r" first-paint-from-launch)")
+    ratios+=("$(ratio "${launch[-1]}" "${floor[-1]}")")
     request+=("$(get "startup/$r" first-paint-from-request)")
     nav+=("$(get "startup/$r" navigation-from-launch)")
     settled+=("$(get "startup/$r" startup-settled-from-launch)")
     gaps+=("$(get "startup/$r" startup-frame-gap-max)")
     held+=("$(get "startup/$r" startup-long-task-total)")
-    printf '  %-4s %12s %13s %14s %12s %10s %10s\n' "$r" "${launch[-1]}" "${request[-1]}" "${nav[-1]}" "${settled[-1]}" "${gaps[-1]}" "${held[-1]}"
+    rss+=("$(get "startup/$r" rss)") pss+=("$(get "startup/$r" pss)")
+    frss+=("$(get "floor/$r" rss)") fpss+=("$(get "floor/$r" pss)")
+    printf '  %-4s %12s %11s %6s %13s %11s %9s %9s %6s %11s %11s\n' "$r" "${launch[-1]}" "${floor[-1]}" "${ratios[-1]}" \
+      "${request[-1]}" "${nav[-1]}" "${settled[-1]}" "${gaps[-1]}" "${held[-1]}" "${rss[-1]}/${pss[-1]}" "${frss[-1]}/${fpss[-1]}"
   done
-  ml="$(median "${launch[@]}")" mr="$(median "${request[@]}")" mg="$(median "${gaps[@]}")"
-  printf '  %-4s %12s %13s %14s %12s %10s %10s\n' med "$ml" "$mr" "$(median "${nav[@]}")" "$(median "${settled[@]}")" "$mg" "$(median "${held[@]}")"
-  echo "  first paint from launch   $ml ms  (target 1000: $(verdict "$ml" 1000), ratio $(awk -v v="$ml" 'BEGIN{printf "%.2f", v/1000}'))"
-  echo "  first paint from request  $mr ms  (target 500: $(verdict "$mr" 500), ratio $(awk -v v="$mr" 'BEGIN{printf "%.2f", v/500}'))"
+  ml="$(median "${launch[@]}")" mf="$(median "${floor[@]}")" mr="$(median "${request[@]}")" mg="$(median "${gaps[@]}")"
+  mq="$(median "${ratios[@]}")"
+  printf '  %-4s %12s %11s %6s %13s %11s %9s %9s %6s %11s %11s\n' med "$ml" "$mf" "$mq" "$mr" "$(median "${nav[@]}")" \
+    "$(median "${settled[@]}")" "$mg" "$(median "${held[@]}")" "$(median "${rss[@]}")/$(median "${pss[@]}")" \
+    "$(median "${frss[@]}")/$(median "${fpss[@]}")"
+  echo "  first paint from launch   $ml ms; floor $mf ms; paired ratio median $mq (target 1.15: $(verdict "$mq" 1.15)), of the medians $(ratio "$ml" "$mf")"
+  echo "  first paint from request  $mr ms  (target 500: $(verdict "$mr" 500))"
   echo "  longest frame gap         $mg ms  (target 100: $(verdict "$mg" 100))"
+  echo "  memory (RSS/PSS, MiB)     app $(median "${rss[@]}")/$(median "${pss[@]}") after settling, $(get startup/1 processes) processes; floor $(median "${frss[@]}")/$(median "${fpss[@]}") after its paint, $(get floor/1 processes) processes"
+  echo "  load at the end           $(cut -d' ' -f1-3 /proc/loadavg)"
 fi
 
 row() {  # SCENARIO LABEL EXTRA
@@ -196,7 +274,7 @@ for scenario in $scenarios; do
     scan) row scan "deep scan of the 1 M-file tree to its result" \
       "result shown after $(get scan/1 scan-result-shown-after) ms, $(get scan/1 scan-files) files" ;;
     explorer) row explorer "explorer: 200,000-entry folder, scroll to end" \
-      "listed after $(get explorer/1 explorer-listed-after) ms; scrolled in $(get explorer/1 explorer-scroll-took) ms, at end: $(get explorer/1 explorer-scrolled-to-end); rows in page: $(get explorer/1 explorer-rows-in-page)" ;;
+      "listed after $(get explorer/1 explorer-listed-after) ms (longest gap meanwhile $(get explorer/1 explorer-arrival-frame-gap-max), again $(get explorer/2 explorer-arrival-frame-gap-max)); host peak $(get explorer/1 host-peak) MiB; scrolled in $(get explorer/1 explorer-scroll-took) ms, at end: $(get explorer/1 explorer-scrolled-to-end); rows in page: $(get explorer/1 explorer-rows-in-page)" ;;
     treemap) row treemap "treemap of the 1 M-file tree" \
       "shown after $(get treemap/1 treemap-shown-after) ms, $(get treemap/1 treemap-cells) cells" ;;
     delete) row delete "quick command during a 200k-file delete" \

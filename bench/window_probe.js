@@ -181,6 +181,8 @@
       await waitFor("the folder's rows", () => $(".fx-table tbody tr[data-index]") || ($(".fx-crumb-current")?.textContent === FOLDER_TARGET.split("/").pop() && $$(".fx-table tbody tr").length > 10));
       const listed = now();
       metric("explorer-listed-after", listed - from);
+      // While the answer arrives and is put in order, before any scrolling draws new rows.
+      measure("explorer-arrival", from, listed);
       // Down to the end in 100 steps, one per frame, then wait for the last rows to be drawn.
       for (let i = 1; i <= 100; i++) {
         scroller.scrollTop = ((scroller.scrollHeight - scroller.clientHeight) * i) / 100;

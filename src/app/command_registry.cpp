@@ -23,8 +23,9 @@ CommandRows all_commands(const SharedStates& states) {
   return all;
 }
 
-std::unique_ptr<Dispatcher> create_dispatcher(const SharedStates& states, EventSink emit) {
-  return std::make_unique<Dispatcher>(CommandContext{std::move(emit)}, all_commands(states));
+std::unique_ptr<Dispatcher> create_dispatcher(const SharedStates& states, EventSink emit,
+                                              std::size_t answer_part_bytes) {
+  return std::make_unique<Dispatcher>(CommandContext{std::move(emit), answer_part_bytes}, all_commands(states));
 }
 
 }  // namespace velmora::app

@@ -24,6 +24,8 @@ struct SharedStates {
 // Every command, each capturing the state it uses.
 CommandRows all_commands(const SharedStates& states);
 
-std::unique_ptr<Dispatcher> create_dispatcher(const SharedStates& states, EventSink emit);
+// `answer_part_bytes`: see CommandContext (0: every answer one text).
+std::unique_ptr<Dispatcher> create_dispatcher(const SharedStates& states, EventSink emit,
+                                              std::size_t answer_part_bytes = 0);
 
 }  // namespace velmora::app

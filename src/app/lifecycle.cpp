@@ -10,6 +10,7 @@
 
 #include "app/context.hpp"
 #include "app/command_registry.hpp"
+#include "core/answer_parts.hpp"
 #include "platform/fd.hpp"
 #include "platform/priority.hpp"
 
@@ -125,7 +126,10 @@ void run(const RunOptions& options) {
     builder.plugin(std::move(plugin));
   }
   builder.setup(setup_hook);
-  builder.invoke_handler([states](EventSink emit) { return create_dispatcher(states, std::move(emit)); });
+  // The page's bridge fetches a long list part by part.
+  builder.invoke_handler([states](EventSink emit) {
+    return create_dispatcher(states, std::move(emit), bridge::kAnswerPartBytes);
+  });
   builder.options(options.host);
 
   AppContext context = build_context_on_thread();

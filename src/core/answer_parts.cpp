@@ -15,14 +15,10 @@ struct Located {
   std::size_t key_end = kNone;
 };
 
-// One pass over the text that knows at every byte whether it is inside a string and how deep.
-Located largest_list(std::string_view json) {
-  Located best;
-  if (json.front() == '[') {
-    best.open = 0;
-    best.close = json.size() - 1;
-    return best;
-  }
+// One pass over the text that knows at every byte whether it is inside a string and how deep;
+// calls `found` with each list that is a member of the top-level object.
+template <class Found>
+void member_lists(std::string_view json, Found found) {
   std::size_t depth = 0;
   bool in_string = false;
   bool expect_key = false;
@@ -55,7 +51,7 @@ Located largest_list(std::string_view json) {
       case '}':
       case ']':
         if (depth == 2 && c == ']' && list_open != kNone) {
-          if (best.open == kNone || i - list_open > best.close - best.open) best = {list_open, i, key_start, key_end};
+          found(Located{list_open, i, key_start, key_end});
           list_open = kNone;
         }
         if (depth > 0) --depth;
@@ -66,6 +62,18 @@ Located largest_list(std::string_view json) {
       default: break;
     }
   }
+}
+
+Located largest_list(std::string_view json) {
+  Located best;
+  if (json.front() == '[') {
+    best.open = 0;
+    best.close = json.size() - 1;
+    return best;
+  }
+  member_lists(json, [&](const Located& list) {
+    if (best.open == kNone || list.close - list.open > best.close - best.open) best = list;
+  });
   return best;
 }
 
@@ -120,6 +128,69 @@ std::optional<SplitAnswer> split_answer(std::string_view json, std::size_t part_
   split.frame.append(json.substr(0, list.open + 1));
   split.frame.append(json.substr(list.close));
   split.parts = cut_list(json, list.open, list.close, part_bytes);
+  split.list_at = list.open;
+  return split;
+}
+
+std::string join_answer(const SplitAnswer& split) {
+  std::size_t size = split.frame.size();
+  for (const std::string& part : split.parts) size += part.size() - 1;
+  std::string whole;
+  whole.reserve(size);
+  whole.append(split.frame, 0, split.list_at + 1);
+  for (std::size_t i = 0; i < split.parts.size(); ++i) {
+    const std::string& part = split.parts[i];
+    if (i > 0) whole += ',';
+    whole.append(part, 1, part.size() - 2);  // without its brackets
+  }
+  whole.append(split.frame, split.list_at + 1);
+  return whole;
+}
+
+PartWriter::PartWriter(std::size_t part_bytes) : part_bytes_(std::max<std::size_t>(part_bytes, 1)) {}
+
+void PartWriter::add(std::string_view element) {
+  if (current_.empty()) {
+    // Reserved once per part, so appending never moves a part of a megabyte.
+    current_.reserve(part_bytes_ + std::max<std::size_t>(element.size(), part_bytes_ / 8) + 2);
+    current_ += '[';
+  } else {
+    current_ += ',';
+  }
+  current_.append(element);
+  if (current_.size() >= part_bytes_) {
+    current_ += ']';
+    parts_.push_back(std::move(current_));
+    current_.clear();
+  }
+}
+
+std::vector<std::string> PartWriter::finish() {
+  if (!current_.empty()) {
+    current_ += ']';
+    parts_.push_back(std::move(current_));
+    current_.clear();
+  }
+  return std::move(parts_);
+}
+
+std::optional<SplitAnswer> frame_answer(std::string frame, std::string_view key, std::vector<std::string> parts) {
+  std::size_t at = kNone;
+  if (key == "null") {
+    if (frame == "[]") at = 0;
+  } else if (!frame.empty() && frame.front() == '{') {
+    member_lists(frame, [&](const Located& list) {
+      if (at == kNone && list.close == list.open + 1 && list.key_start != kNone &&
+          std::string_view(frame).substr(list.key_start, list.key_end - list.key_start) == key)
+        at = list.open;
+    });
+  }
+  if (at == kNone) return std::nullopt;
+  SplitAnswer split;
+  split.key = std::string(key);
+  split.frame = std::move(frame);
+  split.parts = std::move(parts);
+  split.list_at = at;
   return split;
 }
 

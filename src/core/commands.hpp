@@ -19,6 +19,9 @@ using EventSink = std::function<void(const std::string& name, const std::string&
 // rows capture the state they need when the application builds the table.
 struct CommandContext {
   EventSink emit;
+  // A caller that takes a long list in parts (the window's bridge) sets their size; 0: every
+  // answer is one text.
+  std::size_t answer_part_bytes = 0;
 };
 
 using CommandBody = std::function<Answer(const Args&, const CommandContext&)>;

@@ -92,6 +92,10 @@ class PendingReply {
 
   static void answer(std::shared_ptr<PendingReply> self, Answer answer) {
     if (!answer.ok) return self->error(std::move(answer.body));
+    if (answer.split) {  // written in parts by the command itself
+      if (self->parted_) return self->give_split(std::move(*answer.split));
+      return self->text(bridge::join_answer(*answer.split));
+    }
     if (!self->parted_ || answer.body.size() <= bridge::kAnswerPartBytes) return self->text(std::move(answer.body));
     // Looking through tens of megabytes for the cuts takes a while: done off the main loop, and
     // answered back on it (where the last hold on the reply is dropped).

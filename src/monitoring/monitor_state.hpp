@@ -17,7 +17,8 @@ namespace velmora {
 class MonitorState {
  public:
   // Takes the first snapshot of everything and lists the network interfaces present now.
-  explicit MonitorState(monitoring::procfs::SystemSource source);
+  explicit MonitorState(monitoring::procfs::SystemSource source,
+                        monitoring::procfs::FirstProcessListing first = monitoring::procfs::FirstProcessListing::now);
 
   const monitoring::procfs::SystemSource& source() const { return source_; }
 
@@ -35,8 +36,10 @@ class MonitorState {
 };
 
 // The state of a fixture tree (tests).
-std::shared_ptr<MonitorState> create_monitor_state(monitoring::procfs::SystemSource source);
-// The state of the running system; takes its first snapshot now.
+std::shared_ptr<MonitorState> create_monitor_state(
+    monitoring::procfs::SystemSource source,
+    monitoring::procfs::FirstProcessListing first = monitoring::procfs::FirstProcessListing::now);
+// The state of the running system; takes its first snapshot now, the process table's on a worker.
 std::shared_ptr<MonitorState> create_monitor_state();
 
 }  // namespace velmora

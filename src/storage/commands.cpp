@@ -25,10 +25,13 @@ namespace velmora {
 
 namespace {
 
-Answer list_directory(const Args& args, const CommandContext&) {
+Answer list_directory(const Args& args, const CommandContext& context) {
   auto path = args.optional<std::string>("path");
   if (!path) return Answer::error(path.error());
-  return Answer::from(storage::listing::list_directory_contents(path->value_or(home_or_default())));
+  auto listing = storage::listing::list_directory_contents(path->value_or(home_or_default()));
+  if (!listing) return Answer::error(listing.error());
+  return Answer::with_list(std::move(*listing), &storage::DirectoryListing::items, "items",
+                           context.answer_part_bytes);
 }
 
 Answer open_file(const Args& args, const CommandContext&) {

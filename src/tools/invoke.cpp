@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/command_registry.hpp"
+#include "core/answer_parts.hpp"
 #include "core/runtime.hpp"
 #include "platform/fd.hpp"
 #include "platform/json.hpp"
@@ -37,12 +38,23 @@ int main(int argc, char** argv) {
       std::cerr << dump_json(line) << std::endl;
     });
   };
-  auto dispatcher = app::create_dispatcher(app::SharedStates::create(), std::move(emit));
+  // Long lists come in parts, written out one after the other: the whole text is never held.
+  auto dispatcher = app::create_dispatcher(app::SharedStates::create(), std::move(emit), bridge::kAnswerPartBytes);
 
   int status = 1;
   bool done = false;
   bool handled = dispatcher->dispatch(name, raw, [&](const Answer& answer) {
-    if (answer.ok) {
+    if (answer.ok && answer.split) {
+      const bridge::SplitAnswer& split = *answer.split;
+      const std::string_view frame = split.frame;
+      std::cout << frame.substr(0, split.list_at + 1);
+      for (std::size_t i = 0; i < split.parts.size(); ++i) {
+        const std::string_view part = split.parts[i];
+        std::cout << (i > 0 ? "," : "") << part.substr(1, part.size() - 2);
+      }
+      std::cout << frame.substr(split.list_at + 1) << std::endl;
+      status = 0;
+    } else if (answer.ok) {
       std::cout << answer.body << std::endl;
       status = 0;
     } else {

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/answer.hpp"
 #include "core/answer_parts.hpp"
 #include "platform/json.hpp"
+#include "storage/records.hpp"
 
 using namespace velmora;
 using namespace velmora::bridge;
@@ -86,6 +88,95 @@ TEST(AnswerParts, OnlyAnswersWithALongListAreSplit) {
   ASSERT_TRUE(split.has_value());
   EXPECT_EQ(split->key, "\"b\"");
   EXPECT_EQ(Json::parse(split->frame)["a"].size(), 300u);
+}
+
+// A listing whose names hold everything that could end a part early or break one.
+storage::DirectoryListing hostile_listing(std::size_t count) {
+  storage::DirectoryListing listing;
+  listing.current_path = "/a,[b]";
+  listing.parent_path = "/";
+  const char* names[] = {"plain", "a,b", "quote \" inside", "back\\slash", "ends\\", "],[", "}{,", "new\nline",
+                         "ünïcødé, “quoted”", "\xff\xfe not utf-8", ""};
+  for (std::size_t i = 0; i < count; ++i) {
+    storage::FileItem item;
+    item.name = std::string(names[i % std::size(names)]) + std::to_string(i);
+    item.path = listing.current_path + "/" + item.name;
+    item.size = i * 37;
+    item.is_dir = i % 5 == 0;
+    if (i % 3) item.modified = static_cast<int64_t>(i);
+    if (i % 2) item.extension = "x,y]";
+    item.category = item.is_dir ? "Folder" : "Other";
+    listing.total_size += item.is_dir ? 0 : item.size;
+    listing.items.push_back(std::move(item));
+  }
+  return listing;
+}
+
+TEST(AnswerParts, AListWrittenInPartsGivesTheTextOfTheWholeAnswer) {
+  struct Case {
+    std::size_t items;
+    std::size_t part_bytes;
+    bool parted;  // more than one part
+  };
+  const Case cases[] = {
+      {0, 1, false},     {1, 1, false},         {2, 1, true},       {40, 1, true},
+      {40, 200, true},   {40, 1000, true},      {40, 1 << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.items << " items in parts of " << c.part_bytes);
+    const storage::DirectoryListing listing = hostile_listing(c.items);
+    const std::string whole = Answer::from(Result<storage::DirectoryListing>(listing)).body;
+
+    const Answer one = Answer::with_list(listing, &storage::DirectoryListing::items, "items", 0);
+    EXPECT_FALSE(one.split.has_value()) << "a caller that takes no parts gets one text";
+    EXPECT_EQ(one.body, whole);
+
+    const Answer parted = Answer::with_list(listing, &storage::DirectoryListing::items, "items", c.part_bytes);
+    ASSERT_TRUE(parted.ok) << parted.body;
+    EXPECT_EQ(parted.split.has_value(), c.parted);
+    EXPECT_EQ(parted.whole(), whole);
+    if (!parted.split) continue;
+    EXPECT_EQ(parted.split->key, "\"items\"");
+    EXPECT_EQ(reassemble(*parted.split), Json::parse(whole)) << "what the page's bridge puts together";
+    for (std::size_t i = 0; i + 1 < parted.split->parts.size(); ++i)
+      EXPECT_GE(parted.split->parts[i].size(), c.part_bytes) << "only the last part may be short";
+  }
+}
+
+TEST(AnswerParts, WrittenPartsNeedTheFrameToHoldTheirEmptyList) {
+  const std::vector<std::string> parts = {"[1,2]", "[3]"};
+  struct Case {
+    std::string frame;
+    std::string key;
+    std::optional<std::size_t> list_at;
+  };
+  const Case cases[] = {
+      {R"({"a":[],"items":[]})", R"("items")", 16},
+      {R"({"items":[1],"b":{"items":[]}})", R"("items")", std::nullopt},  // not empty, and not at the top
+      {R"({"other":[]})", R"("items")", std::nullopt},
+      {R"({"x":""items":[]"})", R"("items")", std::nullopt},  // inside a string
+      {"[]", "null", 0},
+      {"[1]", "null", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    const auto split = frame_answer(c.frame, c.key, parts);
+    ASSERT_EQ(split.has_value(), c.list_at.has_value());
+    if (!split) continue;
+    EXPECT_EQ(split->list_at, *c.list_at);
+    Json expected = Json::parse(c.frame);
+    if (c.key == "null") expected = Json::array({1, 2, 3});
+    else expected[Json::parse(c.key).get<std::string>()] = Json::array({1, 2, 3});
+    EXPECT_EQ(Json::parse(join_answer(*split)), expected);
+  }
+}
+
+TEST(AnswerParts, SplitAfterTheFactJoinsBackToTheSameText) {
+  const Json list = hostile_list();
+  const std::string text = Json{{"before", 1}, {"list", list}, {"after", Json::array({"]"})}}.dump();
+  const auto split = split_answer(text, 20);
+  ASSERT_TRUE(split.has_value());
+  EXPECT_EQ(join_answer(*split), text);
 }
 
 }  // namespace

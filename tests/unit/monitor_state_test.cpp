@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/runtime.hpp"
 #include "monitoring/records.hpp"
 #include "monitoring/live_figures.hpp"
 #include "support/fixture.hpp"
@@ -318,4 +320,27 @@ TEST(ProcessList, ListingMovesTheCpuReferencePoint) {
   m.dir.write("proc/stat", "cpu  200 0 0 100 0 0 0 0\ncpu0 200 0 0 100 0 0 0 0\n");
   mon::get_all_processes(*state);
   EXPECT_EQ(mon::get_cpu_info(*state).overall_usage, 0.0f);
+}
+
+// The running system's state lists every process on a worker, so creating it costs a start-up
+// nothing; the first use of the table waits for that listing, and the first listing measures from it.
+TEST(ProcessList, FirstListingOnAWorkerIsTheReferenceOfTheFirstList) {
+  FakeMachine m;
+  m.process(1, "init", 'S', 0, 0, 10, 100, std::string("/sbin/init\0", 11), "/usr/lib/systemd/systemd", "0");
+  m.process(100, "busy", 'R', 1, 1000, 50000, 25, std::string("busy\0--fast\0", 12), "/usr/bin/busy");
+  auto state = create_monitor_state(m.source(), pf::FirstProcessListing::on_worker);
+  {
+    std::lock_guard lock(state->mutex);
+    EXPECT_EQ(state->snapshot.processes().entries().size(), 2u) << "the first use waits for the worker's table";
+  }
+  // 100 ticks over 2 s is half of one CPU; the command line read on the worker is kept.
+  m.advance(2s);
+  m.process(100, "busy", 'R', 1, 1100, 50000, 25, "not read again", "/usr/bin/busy");
+  auto items = mon::get_all_processes(*state);
+  const auto* busy = find(items, 100);
+  ASSERT_NE(busy, nullptr);
+  EXPECT_FLOAT_EQ(busy->cpu_usage, 50.0f);
+  EXPECT_EQ(busy->cmdline, (std::vector<std::string>{"busy", "--fast"}));
+  EXPECT_NE(find(items, 1), nullptr);
+  runtime::join_background();  // the worker's thread too is gone before the test ends
 }
