@@ -34,15 +34,15 @@ bool have_openat2() {
 // Opens one name below `dir` as an O_PATH descriptor, never following a link at it (a link
 // comes back as itself, and the walk reads it). Where the kernel has openat2 the open also
 // refuses magic links outright.
-int open_one(int dir, const char* name, int extra_flags = 0) {
+UniqueFd open_one(int dir, const char* name, int extra_flags = 0) {
   const int flags = O_PATH | O_NOFOLLOW | O_CLOEXEC | extra_flags;
   if (have_openat2()) {
     struct open_how how {};
     how.flags = static_cast<uint64_t>(flags);
     how.resolve = RESOLVE_NO_MAGICLINKS | RESOLVE_NO_SYMLINKS;
-    return static_cast<int>(syscall(SYS_openat2, dir, name, &how, sizeof how));
+    return UniqueFd(static_cast<int>(syscall(SYS_openat2, dir, name, &how, sizeof how)));
   }
-  return openat(dir, name, flags);
+  return UniqueFd(openat(dir, name, flags));
 }
 
 std::string join_canonical(const std::vector<std::string>& names) {
@@ -162,7 +162,7 @@ Resolution resolve(const std::string& path, const Options& options) {
     if (comp == ".") continue;
     if (comp == "..") {
       if (steps.empty()) continue;  // ".." of "/" is "/"
-      UniqueFd up(open_one(cur.get(), "..", O_DIRECTORY));
+      UniqueFd up = open_one(cur.get(), "..", O_DIRECTORY);
       if (!up.valid()) return failure(errno, names());
       struct stat st {};
       if (fstat(up.get(), &st) != 0) return failure(errno, names());
@@ -183,14 +183,14 @@ Resolution resolve(const std::string& path, const Options& options) {
     if (comp.size() > NAME_MAX) return failure(ENOENT, names(), comp.substr(0, 32) + "...");
     const bool last = pending.empty();
 
-    UniqueFd next(open_one(cur.get(), comp.c_str()));
+    UniqueFd next = open_one(cur.get(), comp.c_str());
     bool created = false;
     if (!next.valid() && errno == ENOENT && !last && options.create_missing) {
       if (mkdirat(cur.get(), comp.c_str(), options.create_mode) != 0 && errno != EEXIST) {
         return failure(errno, names(), comp);
       }
       created = true;
-      next.reset(open_one(cur.get(), comp.c_str()));
+      next = open_one(cur.get(), comp.c_str());
     }
     if (!next.valid()) {
       int err = errno;
@@ -250,7 +250,7 @@ Resolution resolve(const std::string& path, const Options& options) {
       out.canonical = "/";
       return out;
     }
-    UniqueFd up(open_one(cur.get(), "..", O_DIRECTORY));
+    UniqueFd up = open_one(cur.get(), "..", O_DIRECTORY);
     if (!up.valid()) return failure(errno, names());
     struct stat up_st {};
     if (fstat(up.get(), &up_st) != 0) return failure(errno, names());
@@ -287,7 +287,7 @@ Resolution child_of(const Resolved& dir, const std::string& name) {
   if (dir.name.empty()) {
     out.parent.reset(fcntl(dir.parent.get(), F_DUPFD_CLOEXEC, 0));
   } else {
-    out.parent.reset(open_one(dir.parent.get(), dir.name.c_str(), O_DIRECTORY));
+    out.parent = open_one(dir.parent.get(), dir.name.c_str(), O_DIRECTORY);
   }
   if (!out.parent.valid()) return Failure{errno, dir.canonical};
   struct stat st {};
