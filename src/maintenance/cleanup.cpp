@@ -11,9 +11,9 @@
 #include "platform/paths.hpp"
 #include "storage/trash_folders.hpp"
 #include "storage/trash_move.hpp"
-#include "storage/walker.hpp"
 #include "platform/home.hpp"
 #include "platform/path_gate.hpp"
+#include "platform/shown_names.hpp"
 #include "storage/tree_removal.hpp"
 #include "platform/text.hpp"
 
@@ -82,9 +82,12 @@ constexpr std::array<FixedRow, 11> kFixedRows = {{
     {2, ".gradle/caches", "dev_", nullptr, "Gradle Cache", kDevDescription, "Review"},
 }};
 
-// A directory (links followed) by its tree total, anything else by its length.
+// An entry listed for review is judged by where it leads: a directory (links followed) by its
+// tree total, anything else by its length.
 uint64_t entry_size(const std::string& path, const struct stat& followed) {
-  if (S_ISDIR(followed.st_mode)) return storage::walker::get_dir_size_and_count(path).bytes;
+  if (S_ISDIR(followed.st_mode)) {
+    return storage::tree_removal::measure_path(path, storage::tree_removal::Start::followed).bytes;
+  }
   return followed.st_size > 0 ? static_cast<uint64_t>(followed.st_size) : 0;
 }
 
@@ -101,8 +104,10 @@ CleanupCategory make_category(const CategoryRow& row) {
 std::optional<CleanupItem> measure_fixed_row(const std::string& base, const FixedRow& row) {
   std::string place = platform::join_path(base, row.location);
   struct stat st {};
-  if (stat(place.c_str(), &st) != 0) return std::nullopt;
-  auto total = storage::walker::get_dir_size_and_count(place);
+  if (stat(place.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  // A place that is a link to a folder counts by the link: removing the place removes the link
+  // and frees no more than that.
+  auto total = storage::tree_removal::measure_path(place);
   if (total.bytes == 0) return std::nullopt;
   CleanupItem item;
   item.id = row.id ? std::string(row.id) : std::string(row.id_prefix) + row.name;
@@ -249,7 +254,12 @@ CleanupActionResult execute_safe_cleanup(std::vector<std::string> paths, bool mo
     // directory held by that resolution.
     bool missing = false;
     auto object = platform::path_gate::resolve_for_removal(gate, path, &missing);
-    if (missing) continue;  // gone already, or never there
+    if (missing) {
+      // Gone already, or never there; but a text with U+FFFD names an entry the user was shown
+      // by that text, and nothing was found for it.
+      if (platform::shown_names::holds_replacement(path)) result.errors.push_back("Skipped '" + path + "': Path does not exist");
+      continue;
+    }
     if (!object) {
       result.errors.push_back("Skipped '" + path + "': " + object.error());
       continue;

@@ -14,7 +14,7 @@
 #include "platform/paths.hpp"
 #include "platform/home.hpp"
 #include "platform/text.hpp"
-#include "storage/walker.hpp"
+#include "storage/tree_removal.hpp"
 
 namespace velmora::maintenance::apps {
 
@@ -133,7 +133,7 @@ std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
       if (stat(path.c_str(), &st) != 0) continue;
       uint64_t size = 0, files = 1;
       if (S_ISDIR(st.st_mode)) {
-        auto total = storage::walker::get_dir_size_and_count(path);
+        auto total = storage::tree_removal::measure_path(path, storage::tree_removal::Start::followed);
         size = total.bytes;
         files = total.files;
       } else {

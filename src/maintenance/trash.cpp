@@ -11,6 +11,7 @@
 
 #include "platform/anchored_path.hpp"
 #include "platform/directory.hpp"
+#include "platform/home.hpp"
 #include "platform/judged_dirs.hpp"
 #include "platform/path_gate.hpp"
 #include "platform/paths.hpp"
@@ -32,13 +33,7 @@ uint64_t measure_entry(const std::string& path, bool* is_dir) {
   struct stat followed {};
   bool followed_ok = stat(path.c_str(), &followed) == 0;
   if (is_dir) *is_dir = followed_ok && S_ISDIR(followed.st_mode);
-  struct stat own {};
-  if (lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
-    return own.st_size > 0 ? static_cast<uint64_t>(own.st_size) : 0;
-  }
-  if (!followed_ok) return 0;
-  if (S_ISDIR(followed.st_mode)) return storage::walker::get_dir_size_and_count(path).bytes;
-  return followed.st_size > 0 ? static_cast<uint64_t>(followed.st_size) : 0;
+  return storage::tree_removal::measure_path(path).bytes;
 }
 
 int hex_value(char c) {

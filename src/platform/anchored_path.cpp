@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/paths.hpp"
+#include "platform/shown_names.hpp"
 #include "platform/text.hpp"
 
 namespace velmora::platform::anchored {
@@ -23,10 +24,9 @@ bool have_openat2() {
     struct open_how how {};
     how.flags = O_PATH | O_CLOEXEC;
     how.resolve = RESOLVE_NO_MAGICLINKS;
-    long fd = syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how);
-    if (fd < 0) return false;  // ENOSYS on an old kernel, EPERM under some filters
-    close(static_cast<int>(fd));
-    return true;
+    // Fails with ENOSYS on an old kernel, EPERM under some filters.
+    UniqueFd probe(static_cast<int>(syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how)));
+    return probe.valid();
   }();
   return available;
 }
@@ -34,15 +34,15 @@ bool have_openat2() {
 // Opens one name below `dir` as an O_PATH descriptor, never following a link at it (a link
 // comes back as itself, and the walk reads it). Where the kernel has openat2 the open also
 // refuses magic links outright.
-int open_one(int dir, const char* name, int extra_flags = 0) {
+UniqueFd open_one(int dir, const char* name, int extra_flags = 0) {
   const int flags = O_PATH | O_NOFOLLOW | O_CLOEXEC | extra_flags;
   if (have_openat2()) {
     struct open_how how {};
     how.flags = static_cast<uint64_t>(flags);
     how.resolve = RESOLVE_NO_MAGICLINKS | RESOLVE_NO_SYMLINKS;
-    return static_cast<int>(syscall(SYS_openat2, dir, name, &how, sizeof how));
+    return UniqueFd(static_cast<int>(syscall(SYS_openat2, dir, name, &how, sizeof how)));
   }
-  return openat(dir, name, flags);
+  return UniqueFd(openat(dir, name, flags));
 }
 
 std::string join_canonical(const std::vector<std::string>& names) {
@@ -55,7 +55,13 @@ std::string join_canonical(const std::vector<std::string>& names) {
   return out;
 }
 
-void push_components_front(std::deque<std::string>& pending, std::string_view text) {
+// One name still to walk; `typed` when it comes from the path text rather than from a link.
+struct Component {
+  std::string name;
+  bool typed = false;
+};
+
+void push_components_front(std::deque<Component>& pending, std::string_view text, bool typed) {
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= text.size()) {
@@ -64,7 +70,7 @@ void push_components_front(std::deque<std::string>& pending, std::string_view te
     if (end > start) parts.emplace_back(text.substr(start, end - start));
     start = end + 1;
   }
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.push_front(std::move(*it));
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.push_front(Component{std::move(*it), typed});
 }
 
 Failure failure(int err, const std::vector<std::string>& names, std::string_view next = {}) {
@@ -106,6 +112,7 @@ bool Failure::missing() const { return error == ENOENT || error == ENOTDIR; }
 std::string Failure::refusal(const std::string& path) const {
   const std::string shown = text::lossy_utf8(path);
   if (error == EINVAL) return not_absolute_text(path);
+  if (error == kSeveralEntries) return shown_names::several_text(path);
   if (error == EAGAIN) return "Path '" + shown + "' changed while it was being resolved";
   if (error == ELOOP) {
     return "Path '" + shown + "' cannot be resolved: too many levels of symbolic links at '" +
@@ -141,20 +148,21 @@ Resolution resolve(const std::string& path, const Options& options) {
     return out;
   };
 
-  std::deque<std::string> pending;
-  push_components_front(pending, path);
+  std::deque<Component> pending;
+  push_components_front(pending, path, true);
   int hops = 0;
 
   Resolved out;
   bool have_final = false;
 
   while (!pending.empty()) {
-    std::string comp = std::move(pending.front());
+    std::string comp = std::move(pending.front().name);
+    const bool typed = pending.front().typed;
     pending.pop_front();
     if (comp == ".") continue;
     if (comp == "..") {
       if (steps.empty()) continue;  // ".." of "/" is "/"
-      UniqueFd up(open_one(cur.get(), "..", O_DIRECTORY));
+      UniqueFd up = open_one(cur.get(), "..", O_DIRECTORY);
       if (!up.valid()) return failure(errno, names());
       struct stat st {};
       if (fstat(up.get(), &st) != 0) return failure(errno, names());
@@ -166,18 +174,23 @@ Resolution resolve(const std::string& path, const Options& options) {
       cur = std::move(up);
       continue;
     }
+    if (typed && options.match_shown_names && shown_names::holds_replacement(comp)) {
+      shown_names::Lookup found = shown_names::find(cur.get(), comp);
+      if (found.match == shown_names::Lookup::Match::several) return failure(kSeveralEntries, names(), comp);
+      if (found.match == shown_names::Lookup::Match::one) comp = std::move(found.name);
+    }
     // A name longer than any file system allows names nothing.
     if (comp.size() > NAME_MAX) return failure(ENOENT, names(), comp.substr(0, 32) + "...");
     const bool last = pending.empty();
 
-    UniqueFd next(open_one(cur.get(), comp.c_str()));
+    UniqueFd next = open_one(cur.get(), comp.c_str());
     bool created = false;
     if (!next.valid() && errno == ENOENT && !last && options.create_missing) {
       if (mkdirat(cur.get(), comp.c_str(), options.create_mode) != 0 && errno != EEXIST) {
         return failure(errno, names(), comp);
       }
       created = true;
-      next.reset(open_one(cur.get(), comp.c_str()));
+      next = open_one(cur.get(), comp.c_str());
     }
     if (!next.valid()) {
       int err = errno;
@@ -207,7 +220,7 @@ Resolution resolve(const std::string& path, const Options& options) {
       std::string target;
       if (!read_link(next.get(), &target)) return failure(errno, names(), comp);
       if (target.empty()) return failure(ENOENT, names(), comp);
-      push_components_front(pending, target);
+      push_components_front(pending, target, false);
       if (target.front() == '/') {
         cur.reset(fcntl(root.get(), F_DUPFD_CLOEXEC, 0));
         if (!cur.valid()) return failure(errno, {});
@@ -237,7 +250,7 @@ Resolution resolve(const std::string& path, const Options& options) {
       out.canonical = "/";
       return out;
     }
-    UniqueFd up(open_one(cur.get(), "..", O_DIRECTORY));
+    UniqueFd up = open_one(cur.get(), "..", O_DIRECTORY);
     if (!up.valid()) return failure(errno, names());
     struct stat up_st {};
     if (fstat(up.get(), &up_st) != 0) return failure(errno, names());
@@ -274,7 +287,7 @@ Resolution child_of(const Resolved& dir, const std::string& name) {
   if (dir.name.empty()) {
     out.parent.reset(fcntl(dir.parent.get(), F_DUPFD_CLOEXEC, 0));
   } else {
-    out.parent.reset(open_one(dir.parent.get(), dir.name.c_str(), O_DIRECTORY));
+    out.parent = open_one(dir.parent.get(), dir.name.c_str(), O_DIRECTORY);
   }
   if (!out.parent.valid()) return Failure{errno, dir.canonical};
   struct stat st {};

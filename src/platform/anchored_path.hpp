@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,6 +40,10 @@ struct Options {
   mode_t create_mode = 0777;
   // With follow_final: a path written with a trailing slash must end at a directory.
   bool trailing_slash_needs_directory = false;
+  // A component of the path text that holds U+FFFD names the one entry shown as that text (see
+  // shown_names.hpp); several such entries refuse the path. Components read from a link are
+  // always taken byte for byte.
+  bool match_shown_names = true;
 };
 
 struct Resolved {
@@ -57,7 +63,10 @@ struct Resolved {
 
 // Why a resolution stopped. `missing` covers a missing component on the way and a component
 // on the way that is not a directory (the path names nothing); a missing last component is not
-// a failure (the result has no object).
+// a failure (the result has no object). A component that fits several entries by its shown text
+// fails with kSeveralEntries.
+inline constexpr int kSeveralEntries = ENOTUNIQ;
+
 struct Failure {
   int error = 0;      // errno
   std::string where;  // canonical text reached when it failed

@@ -81,7 +81,11 @@ UniqueFd open_resolved_directory(const Resolved& dir) {
 }
 
 DirOutcome make_judged_dirs(const Gate& gate, const std::string& path, mode_t mode) {
-  platform::anchored::Options follow;
+  // The texts given here are exact bytes (a record's Path=, the trash's own folders), never a
+  // name the page was shown, so no component is matched by its shown text.
+  platform::anchored::Options exact;
+  exact.match_shown_names = false;
+  platform::anchored::Options follow = exact;
   follow.follow_final = true;
   const std::vector<std::string> comps = components(path);
 
@@ -100,7 +104,7 @@ DirOutcome make_judged_dirs(const Gate& gate, const std::string& path, mode_t mo
       first_missing = 0;
       for (size_t i = 1; i <= comps.size(); ++i) {
         const std::string prefix = prefix_text(comps, i);
-        auto own = platform::anchored::resolve(prefix);
+        auto own = platform::anchored::resolve(prefix, exact);
         if (!own) return system_failure(own.failure().error, own.failure().where);
         if (!own->exists()) break;
         if (own->is_link()) {

@@ -10,6 +10,7 @@
 
 #include "platform/directory.hpp"
 #include "platform/paths.hpp"
+#include "platform/shown_names.hpp"
 #include "storage/scan_accounting.hpp"
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
@@ -47,12 +48,14 @@ FileItem describe_entry(int dfd, const char* name, const std::string& dir_path) 
 
 Result<DirectoryListing> list_directory_contents(const std::string& path) {
   const std::string shown = text::lossy_utf8(path);
-  struct stat st {};
   // A path with a NUL byte would be cut short by the system; it names nothing that exists.
-  if (text::contains_nul(path) || stat(path.c_str(), &st) != 0) {
-    return fail("Directory '" + shown + "' does not exist");
-  }
-  platform::Directory dir(path);
+  if (text::contains_nul(path)) return fail("Directory '" + shown + "' does not exist");
+  // The page sends back the text it was shown: names that are not UTF-8 are found by it.
+  auto real = platform::shown_names::spelled_out(path);
+  if (!real) return fail(real.error());
+  struct stat st {};
+  if (stat(real->c_str(), &st) != 0) return fail("Directory '" + shown + "' does not exist");
+  platform::Directory dir(*real);
   if (!dir.is_open()) return fail(std::string("Permission denied or read error: ") + std::strerror(dir.open_error()));
 
   DirectoryListing listing;
@@ -62,7 +65,7 @@ Result<DirectoryListing> list_directory_contents(const std::string& path) {
   std::string_view name;
   unsigned char type;
   while (dir.next(name, type)) {
-    FileItem item = describe_entry(dir.fd(), name.data(), path);
+    FileItem item = describe_entry(dir.fd(), name.data(), *real);
     if (!item.is_dir) listing.total_size += item.size;
     listing.items.push_back(std::move(item));
   }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/paths.hpp"
+#include "platform/shown_names.hpp"
 #include "platform/text.hpp"
 
 namespace velmora::storage::opener {
@@ -54,12 +55,15 @@ Status launch_desktop_opener(const std::string& path, const OpenerOptions& optio
 }
 
 Status open_path_with_default_app(const std::string& path, const OpenerOptions& options) {
+  const std::string missing = "Failed to open item: '" + text::lossy_utf8(path) + "' does not exist";
+  if (text::contains_nul(path) || path.empty()) return fail(missing);
+  // The page sends back the text it was shown: names that are not UTF-8 are found by it.
+  auto real = platform::shown_names::spelled_out(path);
+  if (!real) return fail("Failed to open item: " + real.error());
   struct stat st {};
   // Only a path that exists here: never a URL or any other text an opener would act upon.
-  if (text::contains_nul(path) || path.empty() || stat(path.c_str(), &st) != 0) {
-    return fail("Failed to open item: '" + text::lossy_utf8(path) + "' does not exist");
-  }
-  auto r = launch_desktop_opener(path, options);
+  if (stat(real->c_str(), &st) != 0) return fail(missing);
+  auto r = launch_desktop_opener(*real, options);
   if (!r) return fail("Failed to open item: " + r.error());
   return ok_status();
 }
@@ -76,7 +80,9 @@ Status reveal_in_file_manager(const std::string& path, const OpenerOptions& opti
   if (text::contains_nul(path)) {
     return fail("Failed to reveal directory: '" + text::lossy_utf8(path) + "' is not a valid path");
   }
-  const std::string target = reveal_target(path);
+  auto real = platform::shown_names::spelled_out(path);
+  if (!real) return fail("Failed to reveal directory: " + real.error());
+  const std::string target = reveal_target(*real);
   if (platform::spawn::start_detached({"xdg-open", not_an_option(target)}, launch_options(options))) {
     return ok_status();
   }

@@ -133,6 +133,7 @@ Result<TrashFolders> open_trash_at(const platform::path_gate::Gate& gate, const 
   } else {
     platform::anchored::Options follow;
     follow.follow_final = true;
+    follow.match_shown_names = false;  // folder texts are exact bytes, never shown names
     auto found = platform::anchored::resolve(*parent_text, follow);
     if (!found) {
       if (!found.failure().missing()) return fail(unusable(root_text, found.failure().error));
@@ -186,7 +187,9 @@ Result<TrashFolders> open_volume_trash(const platform::path_gate::Gate& gate,
       ++taken;
     }
   }
-  auto found = platform::anchored::resolve(top_text);
+  platform::anchored::Options exact;
+  exact.match_shown_names = false;  // a canonical text of real bytes
+  auto found = platform::anchored::resolve(top_text, exact);
   if (!found || !found->is_directory() || found->identity() != object.ancestors[top]) {
     return fail("the top of the file system changed");
   }

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -36,9 +38,9 @@ bool is_mount_root(int fd) {
 }
 
 // One directory on the way down. Its files are handled while it is read; the names of its
-// subdirectories wait here. `fd` is -1 while the level is closed to spare descriptors.
+// subdirectories wait here. `fd` is closed while the level is closed to spare descriptors.
 struct Frame {
-  int fd = -1;
+  platform::UniqueFd fd;
   std::string name;  // in the level above
   Identity id;
   std::vector<std::string> dirs;
@@ -46,16 +48,13 @@ struct Frame {
 
 enum class Mode { remove, measure };
 
+std::atomic<const TreeRemovalHooks*> g_command_hooks{nullptr};
+
 class TreeWalk {
  public:
   TreeWalk(Mode mode, const TreeRemovalHooks* hooks, const std::string& shown)
       : mode_(mode), hooks_(hooks), shown_(shown), buf_(new char[platform::DirReader::kBufferSize]) {
     max_open_ = hooks && hooks->max_open_dirs ? hooks->max_open_dirs : default_open_budget();
-  }
-  ~TreeWalk() {
-    for (auto& f : stack_) {
-      if (f.fd >= 0) close(f.fd);
-    }
   }
 
   // Works below the directory `name` of `parent` whose metadata is `top`.
@@ -73,7 +72,7 @@ class TreeWalk {
       }
       std::string next = std::move(f.dirs.back());
       f.dirs.pop_back();
-      if (auto r = enter(f.fd, next, nullptr); !r) {
+      if (auto r = enter(f.fd.get(), next, nullptr); !r) {
         if (mode_ == Mode::measure) continue;  // counted what could be read
         return r;
       }
@@ -81,7 +80,7 @@ class TreeWalk {
     return ok_status();
   }
 
-  uint64_t bytes() const { return bytes_; }
+  TreeSize size() const { return size_; }
 
  private:
   // The path of `name` below the current level, for messages and hooks only.
@@ -92,24 +91,27 @@ class TreeWalk {
     return out;
   }
 
-  Failure failure(int err, std::string_view name) const {
-    return fail(std::string(std::strerror(err)) + " ('" + text::lossy_utf8(path_of(name)) + "')");
+  static Failure failure_at(int err, const std::string& path) {
+    return fail(std::string(std::strerror(err)) + " ('" + text::lossy_utf8(path) + "')");
+  }
+  Failure failure(int err, std::string_view name) const { return failure_at(err, path_of(name)); }
+
+  static Failure changed(const std::string& path) {
+    return fail("'" + text::lossy_utf8(path) + "' changed before it could be removed");
   }
 
   // Closes the highest open level that is not the current one.
   bool evict() {
     if (lowest_open_ + 1 >= stack_.size()) return false;
-    Frame& f = stack_[lowest_open_];
-    close(f.fd);
-    f.fd = -1;
+    stack_[lowest_open_].fd.reset();
     ++lowest_open_;
     return true;
   }
 
-  int open_dir(int parent, const char* name) {
+  platform::UniqueFd open_dir(int parent, const char* name) {
     for (;;) {
-      int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !evict()) return fd;
+      platform::UniqueFd fd(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (fd.valid() || (errno != EMFILE && errno != ENFILE) || !evict()) return fd;
     }
   }
 
@@ -119,35 +121,27 @@ class TreeWalk {
     if (hooks_ && hooks_->before_entering) {
       hooks_->before_entering(stack_.empty() ? shown_ : platform::join_path(path_of(""), name));
     }
-    int fd = open_dir(parent, name.c_str());
-    if (fd < 0) {
+    platform::UniqueFd fd = open_dir(parent, name.c_str());
+    if (!fd.valid()) {
       int err = errno;
       if (err == ENOENT) return ok_status();
       if (err == ELOOP || err == ENOTDIR) {
         if (mode_ == Mode::measure) return ok_status();
-        if (expected) return fail("'" + text::lossy_utf8(shown_) + "' changed before it could be removed");
+        if (expected) return changed(shown_);
         if (unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return ok_status();
         return failure(errno, name);
       }
       return failure(err, name);
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0) {
-      int err = errno;
-      close(fd);
-      return failure(err, name);
-    }
-    if (expected && identity_of(st) != identity_of(*expected)) {
-      close(fd);
-      return fail("'" + text::lossy_utf8(shown_) + "' changed before it could be removed");
-    }
-    if (st.st_dev != dev_ || is_mount_root(fd)) {
-      close(fd);
+    if (fstat(fd.get(), &st) != 0) return failure(errno, name);
+    if (expected && identity_of(st) != identity_of(*expected)) return changed(shown_);
+    if (st.st_dev != dev_ || is_mount_root(fd.get())) {
       if (mode_ == Mode::measure) return ok_status();
       return fail("'" + text::lossy_utf8(path_of(name)) + "' is on another file system");
     }
     Frame frame;
-    frame.fd = fd;
+    frame.fd = std::move(fd);
     frame.name = name;
     frame.id = identity_of(st);
     stack_.push_back(std::move(frame));
@@ -158,31 +152,36 @@ class TreeWalk {
   // Reads the current level: files go (or are counted) at once, subdirectories are kept.
   Status read_level() {
     Frame& f = stack_.back();
-    platform::DirReader reader(f.fd, buf_.get());
+    const int dir = f.fd.get();
+    platform::DirReader reader(dir, buf_.get());
     std::string_view name;
     unsigned char type = DT_UNKNOWN;
     while (reader.next(name, type)) {
+      struct stat st {};
+      bool have_stat = false;
       if (type == DT_UNKNOWN) {
-        struct stat st {};
-        if (fstatat(f.fd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (fstatat(dir, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
           if (errno == ENOENT) continue;
           if (mode_ == Mode::measure) continue;
           return failure(errno, name);
         }
-        type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        have_stat = true;
+        type = IFTODT(st.st_mode);
       }
       if (type == DT_DIR) {
         f.dirs.emplace_back(name);
         continue;
       }
       if (mode_ == Mode::measure) {
-        struct stat st {};
-        if (fstatat(f.fd, name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-          bytes_ += static_cast<uint64_t>(st.st_size);
-        }
+        // Links and special files free nothing beyond their entry; a file whose length cannot
+        // be read still counts, with no bytes.
+        if (type != DT_REG) continue;
+        if (!have_stat && fstatat(dir, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) st.st_size = 0;
+        ++size_.files;
+        if (S_ISREG(st.st_mode) && st.st_size > 0) size_.bytes += static_cast<uint64_t>(st.st_size);
         continue;
       }
-      if (unlinkat(f.fd, name.data(), 0) == 0 || errno == ENOENT) continue;
+      if (unlinkat(dir, name.data(), 0) == 0 || errno == ENOENT) continue;
       // It became a directory since it was listed (some systems answer EPERM for one).
       if (errno == EISDIR || errno == EPERM) {
         f.dirs.emplace_back(name);
@@ -202,37 +201,38 @@ class TreeWalk {
     int parent = top_parent_;
     if (!stack_.empty()) {
       Frame& above = stack_.back();
-      if (above.fd < 0) {
-        int up = openat(done.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (!above.fd.valid()) {
+        platform::UniqueFd up(openat(done.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat st {};
-        if (up < 0 || fstat(up, &st) != 0 || identity_of(st) != above.id) {
-          int err = up < 0 ? errno : 0;
-          if (up >= 0) close(up);
-          close(done.fd);
+        if (!up.valid() || fstat(up.get(), &st) != 0 || identity_of(st) != above.id) {
+          int err = up.valid() ? 0 : errno;
           if (mode_ == Mode::measure) {
-            for (auto& f : stack_) {
-              if (f.fd >= 0) close(f.fd);
-            }
             stack_.clear();
             return ok_status();
           }
           if (err != 0) return failure(err, "");
           return fail("'" + text::lossy_utf8(path_of("")) + "' was moved while it was being removed");
         }
-        above.fd = up;
+        above.fd = std::move(up);
         lowest_open_ = stack_.size() - 1;
       }
-      parent = above.fd;
+      parent = above.fd.get();
     }
-    close(done.fd);
+    done.fd.reset();
     if (lowest_open_ > stack_.size()) lowest_open_ = stack_.size();
     if (mode_ == Mode::measure) return ok_status();
+    const std::string path = path_of(done.name);
+    if (hooks_ && hooks_->before_removing) hooks_->before_removing(path);
+    // The name is checked again at the last moment: what was emptied is what goes, never a
+    // directory that was put in its place after its contents were removed.
+    struct stat now {};
+    if (fstatat(parent, done.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return ok_status();
+      return failure_at(errno, path);
+    }
+    if (identity_of(now) != done.id || !S_ISDIR(now.st_mode)) return changed(path);
     if (unlinkat(parent, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return ok_status();
-    int err = errno;
-    stack_.push_back(Frame{-1, done.name, done.id, {}});  // so the message names it
-    Failure f = failure(err, "");
-    stack_.pop_back();
-    return f;
+    return failure_at(errno, path);
   }
 
   Mode mode_;
@@ -244,7 +244,7 @@ class TreeWalk {
   size_t max_open_ = 256;
   int top_parent_ = -1;
   dev_t dev_ = 0;
-  uint64_t bytes_ = 0;
+  TreeSize size_;
 };
 
 }  // namespace
@@ -282,20 +282,48 @@ Status remove_resolved(const platform::anchored::Resolved& object, bool* directo
     return fail("'" + text::lossy_utf8(shown) + "' changed before it could be removed");
   }
   if (object.is_directory()) {
-    return remove_tree_at(object.parent.get(), object.name, shown, object.identity());
+    static const TreeRemovalHooks none;
+    const TreeRemovalHooks* hooks = g_command_hooks.load(std::memory_order_acquire);
+    return remove_tree_at(object.parent.get(), object.name, shown, object.identity(), hooks ? *hooks : none);
   }
   if (unlinkat(object.parent.get(), object.name.c_str(), 0) == 0) return ok_status();
   return fail(std::strerror(errno));
 }
 
-uint64_t measure_resolved(const platform::anchored::Resolved& object) {
-  if (!object.exists()) return 0;
+void set_command_hooks(const TreeRemovalHooks* hooks) { g_command_hooks.store(hooks, std::memory_order_release); }
+
+TreeSize measure_object(const platform::anchored::Resolved& object) {
+  if (!object.exists()) return {};
   const struct stat& st = *object.object;
-  if (!S_ISDIR(st.st_mode)) return st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  if (!S_ISDIR(st.st_mode)) {
+    TreeSize one;
+    one.bytes = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    one.files = S_ISREG(st.st_mode) ? 1 : 0;
+    return one;
+  }
+  if (object.name.empty()) return {};  // "/" is never removed, so it frees nothing
   TreeWalk walk(Mode::measure, nullptr, object.canonical);
-  if (object.name.empty()) return 0;
   walk.run(object.parent.get(), object.name, st, true);
-  return walk.bytes();
+  return walk.size();
+}
+
+uint64_t measure_resolved(const platform::anchored::Resolved& object) { return measure_object(object).bytes; }
+
+TreeSize measure_path(const std::string& path, Start start) {
+  if (path.empty() || text::contains_nul(path)) return {};
+  std::string absolute = path;
+  if (path.front() != '/') {
+    std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
+    if (!cwd) return {};
+    absolute = platform::join_path(cwd.get(), path);
+  }
+  platform::anchored::Options options;
+  options.follow_final = start == Start::followed;
+  // The path comes from a listing of ours, byte for byte: no name is looked up by its shown text.
+  options.match_shown_names = false;
+  auto object = platform::anchored::resolve(absolute, options);
+  if (!object) return {};
+  return measure_object(*object);
 }
 
 }  // namespace velmora::storage::tree_removal

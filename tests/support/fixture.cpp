@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -109,8 +110,10 @@ std::string InvokeResult::error_line() const {
   return text;
 }
 
-InvokeResult invoke(const std::string& command, const std::string& args_json,
-                    const std::map<std::string, std::string>& env) {
+namespace {
+
+InvokeResult run_invoke(const std::string& command, const std::string& args_json,
+                        const std::map<std::string, std::string>& env, std::optional<rlim_t> open_files) {
   const char* exe = std::getenv("VELMORA_INVOKE");
   if (!exe) throw std::runtime_error("VELMORA_INVOKE is not set");
 
@@ -139,8 +142,21 @@ InvokeResult invoke(const std::string& command, const std::string& args_json,
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
-  pid_t pid;
-  int rc = posix_spawn(&pid, exe, &fa, nullptr, argv, envp.data());
+  pid_t pid = -1;
+  int rc = 0;
+  if (open_files) {
+    // Only async-signal-safe calls between fork and exec: this process may have threads.
+    pid = fork();
+    if (pid == 0) {
+      struct rlimit limit {*open_files, *open_files};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(126);
+      execve(exe, argv, envp.data());
+      _exit(127);
+    }
+    rc = pid < 0 ? errno : 0;
+  } else {
+    rc = posix_spawn(&pid, exe, &fa, nullptr, argv, envp.data());
+  }
   posix_spawn_file_actions_destroy(&fa);
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -160,6 +176,18 @@ InvokeResult invoke(const std::string& command, const std::string& args_json,
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
   return r;
+}
+
+}  // namespace
+
+InvokeResult invoke(const std::string& command, const std::string& args_json,
+                    const std::map<std::string, std::string>& env) {
+  return run_invoke(command, args_json, env, std::nullopt);
+}
+
+InvokeResult invoke_with_open_file_limit(rlim_t open_files, const std::string& command, const std::string& args_json,
+                                         const std::map<std::string, std::string>& env) {
+  return run_invoke(command, args_json, env, open_files);
 }
 
 }  // namespace velmora::test

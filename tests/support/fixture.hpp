@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for integration tests: a private fixture directory under the build tree (never /tmp,
 // which the scanner excludes, never the real home), and running velmora-invoke in it.
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -46,6 +48,11 @@ struct InvokeResult {
 // environment; an empty value unsets the variable.
 InvokeResult invoke(const std::string& command, const std::string& args_json = "{}",
                     const std::map<std::string, std::string>& env = {});
+// The same with the child's soft and hard limits on open files set to `open_files` (this
+// process keeps its own).
+InvokeResult invoke_with_open_file_limit(rlim_t open_files, const std::string& command,
+                                         const std::string& args_json = "{}",
+                                         const std::map<std::string, std::string>& env = {});
 
 // Sets one environment variable (or unsets it, given nullopt) and restores it when the test ends.
 class ScopedEnvVar {
