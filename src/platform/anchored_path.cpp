@@ -62,14 +62,7 @@ struct Component {
 };
 
 void push_components_front(std::deque<Component>& pending, std::string_view text, bool typed) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('/', start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) parts.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::string> parts = platform::split_names(text);
   for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.push_front(Component{std::move(*it), typed});
 }
 

@@ -15,18 +15,6 @@ namespace {
 using platform::anchored::Identity;
 using platform::anchored::Resolved;
 
-std::vector<std::string> components(const std::string& path) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) out.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
 std::string prefix_text(const std::vector<std::string>& comps, size_t n) {
   std::string out;
   for (size_t i = 0; i < n; ++i) out += "/" + comps[i];
@@ -87,7 +75,7 @@ DirOutcome make_judged_dirs(const Gate& gate, const std::string& path, mode_t mo
   exact.match_shown_names = false;
   platform::anchored::Options follow = exact;
   follow.follow_final = true;
-  const std::vector<std::string> comps = components(path);
+  const std::vector<std::string> comps = platform::split_names(path);
 
   // The deepest folder that exists, walked one prefix at a time so that a dangling link is seen
   // as a link rather than as the place its text points to.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::platform {
 
@@ -26,6 +27,10 @@ std::optional<std::string> parent_path(std::string_view path);
 // that text dropped ("/a/./b" gives "/a/.", "x//y" gives "x"). None for "/" and ""; the empty
 // text for a single relative name. A scan reports folders as the user wrote the target.
 std::optional<std::string> parent_prefix(std::string_view path);
+
+// The names between the slashes, empty ones dropped ("/a//b/" gives "a", "b"); "." and ".."
+// are kept, for a walk to take on the real tree.
+std::vector<std::string> split_names(std::string_view path);
 
 // Whether `path` lies strictly below `dir`, compared as text by whole components ("/a/b" is
 // below "/a", "/ab" is not, "/a" is not below itself).
