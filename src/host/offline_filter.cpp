@@ -1,6 +1,5 @@
 #include "host/offline_filter.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,9 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "platform/directory.hpp"
+#include "platform/fd.hpp"
 
 namespace velmora::host {
 
@@ -21,8 +23,8 @@ extern const char kOfflineFilterRules[] = R"([
 PrivateFolder::~PrivateFolder() { remove(); }
 
 std::unique_ptr<PrivateFolder> PrivateFolder::make(const std::string& parent, std::string& error) {
-  const int parent_fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (parent_fd < 0) {
+  platform::UniqueFd parent_fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent_fd.valid()) {
     error = std::strerror(errno);
     return nullptr;
   }
@@ -30,11 +32,10 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make(const std::string& parent, st
   // mkdtemp makes it ours alone: a new name, mode 0700.
   if (!::mkdtemp(path.data())) {
     error = std::strerror(errno);
-    ::close(parent_fd);
     return nullptr;
   }
   std::unique_ptr<PrivateFolder> folder(new PrivateFolder);
-  folder->parent_fd_ = parent_fd;
+  folder->parent_ = std::move(parent_fd);
   folder->name_ = path.substr(parent.size() + 1);
   folder->path_ = std::move(path);
   return folder;
@@ -43,21 +44,13 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make(const std::string& parent, st
 // Through the parent held since it was made, never its path again, and only the entries WebKit
 // wrote directly inside.
 void PrivateFolder::remove() {
-  if (parent_fd_ < 0) return;
-  const int fd = ::openat(parent_fd_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    if (DIR* dir = ::fdopendir(::dup(fd))) {
-      std::vector<std::string> names;
-      while (dirent* entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
-      ::closedir(dir);
-      for (const std::string& name : names) ::unlinkat(fd, name.c_str(), 0);
-    }
-    ::close(fd);
-    ::unlinkat(parent_fd_, name_.c_str(), AT_REMOVEDIR);
+  if (!parent_.valid()) return;
+  platform::UniqueFd folder(platform::open_dir_nofollow(parent_.get(), name_.c_str()));
+  if (folder.valid()) {
+    for (const std::string& name : platform::list_names_at(folder.get())) ::unlinkat(folder.get(), name.c_str(), 0);
+    ::unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR);
   }
-  ::close(parent_fd_);
-  parent_fd_ = -1;
+  parent_.reset();
 }
 
 std::vector<std::string> private_filter_parents() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fd.hpp"
+
 namespace velmora::host {
 
 // The filter's rules, in WebKit's content-blocker format.
@@ -29,7 +31,7 @@ class PrivateFolder {
 
  private:
   PrivateFolder() = default;
-  int parent_fd_ = -1;
+  platform::UniqueFd parent_;
   std::string name_;
   std::string path_;
 };

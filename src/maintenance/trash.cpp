@@ -65,17 +65,6 @@ Status move_no_replace(int from_dir, const std::string& from, const platform::an
   return fail(std::string("Failed to restore file: ") + std::strerror(err));
 }
 
-// The names in a held directory, read through a descriptor of its own (so that the listing
-// starts at the first entry whatever was read before).
-std::vector<std::string> names_in(int dir_fd) {
-  std::vector<std::string> out;
-  platform::Directory dir(platform::UniqueFd(openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-  std::string_view name;
-  unsigned char type = 0;
-  while (dir.next(name, type)) out.emplace_back(name);
-  return out;
-}
-
 bool is_regular_at(int dir_fd, const std::string& name) {
   struct stat st {};
   return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
@@ -171,7 +160,7 @@ Result<maintenance::TrashOverview> get_trash_overview(const TrashDirs& dirs) {
   if (!trash) return fail(trash.error());
   maintenance::TrashOverview overview;
   if (trash->files.present) {
-    for (const auto& name : names_in(trash->files.fd())) {
+    for (const auto& name : platform::list_names_at(trash->files.fd())) {
       maintenance::TrashItem item;
       item.id = name;
       item.name = name;
@@ -234,7 +223,7 @@ Result<uint64_t> empty_all_trash(const TrashDirs& dirs) {
   if (!trash) return fail(trash.error());
   uint64_t freed = 0;
   if (trash->files.present) {
-    for (const auto& name : names_in(trash->files.fd())) {
+    for (const auto& name : platform::list_names_at(trash->files.fd())) {
       // Each entry as delete takes it: judged, then removed from the held folder (a link
       // itself, a directory without following any link inside).
       auto entry = trash->files.dir.child(name);
@@ -246,7 +235,7 @@ Result<uint64_t> empty_all_trash(const TrashDirs& dirs) {
   // Only records go, and only once their entry is gone, so what could not be removed can still
   // be restored later; whatever else lies in info/ is not ours to remove.
   if (trash->info.present) {
-    for (const auto& name : names_in(trash->info.fd())) {
+    for (const auto& name : platform::list_names_at(trash->info.fd())) {
       std::string_view n = name;
       if (n.size() <= kRecordSuffix.size() || !n.ends_with(kRecordSuffix)) continue;
       if (!is_regular_at(trash->info.fd(), name)) continue;

@@ -17,13 +17,26 @@ int open_dir_nofollow(int dirfd, const char* name) {
   return openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-std::vector<std::string> list_names(const std::string& path) {
+namespace {
+
+std::vector<std::string> names_of(Directory& dir) {
   std::vector<std::string> names;
-  Directory dir(path);
   std::string_view name;
   unsigned char type;
   while (dir.next(name, type)) names.emplace_back(name);
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> list_names(const std::string& path) {
+  Directory dir(path);
+  return names_of(dir);
+}
+
+std::vector<std::string> list_names_at(int dir_fd) {
+  Directory dir(UniqueFd(openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  return names_of(dir);
 }
 
 }  // namespace velmora::platform

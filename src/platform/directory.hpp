@@ -100,4 +100,8 @@ int open_dir_nofollow(int dirfd, const char* name);
 // the directory cannot be listed.
 std::vector<std::string> list_names(const std::string& path);
 
+// The names in the held directory `dir_fd`, read through a descriptor of its own (so the listing
+// starts at the first entry whatever was read through `dir_fd` before); "." and ".." left out.
+std::vector<std::string> list_names_at(int dir_fd);
+
 }  // namespace velmora::platform
