@@ -103,7 +103,7 @@
     });
   }
   const nextFrame = () => new Promise((ok) => requestAnimationFrame(ok));
-  const sidebar = async (id) => (await waitFor(`the sidebar item ${id}`, () => $(`.sidebar-item[data-view="${id}"]`))).click();
+  const sidebar = async (id) => (await waitFor(`the sidebar item ${id}`, () => !$("[data-shell]") && $(`.sidebar-item[data-view="${id}"]`))).click();
   // A controlled input takes typed text through the native setter and an input event.
   const type = (input, text) => {
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, text);

@@ -2,12 +2,17 @@ import { defineConfig } from 'vite';
 import { fileURLToPath } from 'node:url';
 import { fixedOutputCheck } from './build-support/fixed-output.js';
 import { HOST_MODULES, hostModules } from './build-support/host-modules.js';
+import { staticShell } from './build-support/static-shell.js';
 
 export default defineConfig({
   base: '/',
   publicDir: 'public',
   esbuild: { jsx: 'automatic' },
-  plugins: [hostModules(fileURLToPath(new URL('./host-modules', import.meta.url))), fixedOutputCheck()],
+  plugins: [
+    hostModules(fileURLToPath(new URL('./host-modules', import.meta.url))),
+    staticShell(fileURLToPath(new URL('.', import.meta.url)), '/src/shell/StaticShell.jsx'),
+    fixedOutputCheck(),
+  ],
   build: {
     outDir: '../dist',
     emptyOutDir: true,

@@ -1,3 +1,4 @@
+import { startTransition } from 'react';
 import { createRoot } from 'react-dom/client';
 import './fonts.css';
 import './styles.css';
@@ -6,6 +7,7 @@ import App from './shell/App.jsx';
 import { showHostNotices } from './lib/hostNotices.js';
 import { warmFonts } from './lib/fontWarmup.js';
 
-createRoot(document.getElementById('root')).render(<App />);
+const root = createRoot(document.getElementById('root'));
+startTransition(() => root.render(<App />));
 showHostNotices();
 warmFonts({ delay: 1000, spacing: 10 });

@@ -35,7 +35,7 @@
       .join("#");
 
   try {
-    await waitFor("the sidebar", () => $('.sidebar-item[data-view="cpu"]')).then((b) => b.click());
+    await waitFor("the sidebar", () => !$("[data-shell]") && $('.sidebar-item[data-view="cpu"]')).then((b) => b.click());
     // How the page draws its shadows: with blur unless the host marked it as rasterised on the CPU.
     await waitFor("a card", () => $(".card"));
     report("raster", document.documentElement.getAttribute("data-raster") || "gpu");

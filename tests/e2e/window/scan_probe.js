@@ -32,7 +32,7 @@
     [...document.querySelectorAll(`${scope} button`)].find((b) => b.textContent.trim() === label);
 
   try {
-    await waitFor("the sidebar", () => button(".sidebar", "Storage Analyzer"));
+    await waitFor("the sidebar", () => !document.querySelector("[data-shell]") && button(".sidebar", "Storage Analyzer"));
 
     // Everything the progress panel shows while the scan runs, however briefly.
     const panel = [];

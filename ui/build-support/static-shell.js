@@ -1,0 +1,53 @@
+import { createServer } from 'vite';
+
+const EMPTY_ROOT = '<div id="root"></div>';
+const ENTRY_SCRIPT = /\s*<script type="module" crossorigin src="([^"]+)"><\/script>/;
+
+// Puts `markup` inside the page's empty root, and has the entry module fetched with the page but
+// run only once the frame has been drawn: parsing and running the bundle takes longer than
+// drawing the whole frame, and the first render replaces the frame with the same markup. The
+// timer starts it where no frame comes (a page that is not shown gets no animation frames).
+// A page without the root or the entry script is a build error rather than a page that silently
+// opens blank for longer.
+export function withShell(html, markup) {
+  if (!html.includes(EMPTY_ROOT)) throw new Error(`index.html has no ${EMPTY_ROOT} to draw the shell into`);
+  const entry = html.match(ENTRY_SCRIPT);
+  if (!entry) throw new Error('index.html has no entry module script to defer');
+  const src = JSON.stringify(entry[1]);
+  const loader =
+    '<script type="module">let started = false; const start = () => { if (!started) { started = true; ' +
+    `import(${src}); } }; requestAnimationFrame(() => setTimeout(start)); setTimeout(start, 100);</script>`;
+  return html
+    .replace(entry[0], `\n    <link rel="modulepreload" crossorigin href="${entry[1]}">`)
+    .replace(EMPTY_ROOT, `<div id="root">${markup}</div>`)
+    .replace('</body>', `  ${loader}\n  </body>`);
+}
+
+// Renders the page's opening frame at build time with the real components (through Vite's
+// server-side module loader, so JSX and imports resolve as in the page) and writes it into the
+// built index.html.
+export function staticShell(root, entry) {
+  return {
+    name: 'velmora-static-shell',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      async handler(html) {
+        const server = await createServer({
+          root,
+          configFile: false,
+          logLevel: 'silent',
+          appType: 'custom',
+          esbuild: { jsx: 'automatic' },
+          server: { middlewareMode: true, hmr: false, watch: null },
+        });
+        try {
+          const { shellMarkup } = await server.ssrLoadModule(entry);
+          return withShell(html, shellMarkup());
+        } finally {
+          await server.close();
+        }
+      },
+    },
+  };
+}
