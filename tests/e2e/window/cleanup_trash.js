@@ -12,7 +12,7 @@
     $$("tbody tr").find((r) => r.querySelector(".trash-name")?.textContent.trim() === name);
 
   try {
-    (await waitFor("the sidebar", () => !$("[data-shell]") && $('.sidebar-item[data-view="cleanup"]'))).click();
+    (await waitFor("the sidebar", () => $('.sidebar-item[data-view="cleanup"]'))).click();
     const row = await waitFor("the thumbnail item", () => $('[data-item="thumb_item"]'));
     report("items", JSON.stringify($$("[data-item]").map((r) => r.dataset.item)));
     report("checked", JSON.stringify($$("[data-item]").filter((r) => r.querySelector("input").checked).map((r) => r.dataset.item)));

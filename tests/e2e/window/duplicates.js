@@ -10,7 +10,7 @@
   const failure = () => toast("Duplicate detection failed") || toast("Failed to clean duplicates");
 
   try {
-    (await waitFor("the sidebar", () => !$("[data-shell]") && $('.sidebar-item[data-view="duplicates"]'))).click();
+    (await waitFor("the sidebar", () => $('.sidebar-item[data-view="duplicates"]'))).click();
     await waitFor("the groups", () => {
       if (failure()) throw new Error(failure().textContent);
       return $(".dup-group");

@@ -13,7 +13,7 @@
   const busy = () => $(".cv-loading, .dup-loading, .ff-loading") ||
     /(Reading|Generating|Analyzing|Analysing|Scanning|Loading|Searching|Calculating)[^.]*\.\.\./.test($(".content-scroll")?.textContent ?? "");
   try {
-    await waitFor("the sidebar", () => !$("[data-shell]") && $(".sidebar-item"));
+    await waitFor("the sidebar", () => $(".sidebar-item"));
     const views = [...document.querySelectorAll(".sidebar-item")].map((b) => b.dataset.view);
     for (let pass = 0; pass < 2; pass++) {
       if (pass === 1) {

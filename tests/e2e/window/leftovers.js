@@ -5,7 +5,7 @@
   const { report, pause, waitFor } = window.velmoraE2e;
   const $$ = (selector) => [...document.querySelectorAll(selector)];
   try {
-    (await waitFor("the sidebar", () => !document.querySelector("[data-shell]") && document.querySelector('.sidebar-item[data-view="leftovers"]'))).click();
+    (await waitFor("the sidebar", () => document.querySelector('.sidebar-item[data-view="leftovers"]'))).click();
     // The fixture always holds one application's remnants: their card shows once the scan answered.
     await waitFor("the candidates", () => {
       const failed = [...document.querySelectorAll(".toast")].find((t) => t.textContent.includes("Scan failed"));

@@ -62,7 +62,7 @@
   toastWatch.observe(document.documentElement, { childList: true, subtree: true, characterData: true });
 
   try {
-    await waitFor("the overview", () => !document.querySelector("[data-shell]") && document.querySelector(".sidebar"));
+    await waitFor("the overview", () => document.querySelector(".sidebar"));
     if (window.__VELMORA_DISK_FULL__) {
       await waitFor("the disk-full toast", () => (findToast(), diskFullToast));
       report("disk-full-toast", diskFullToast);

@@ -5,10 +5,12 @@ window.velmoraE2e = (() => {
   const report = (key, value) =>
     window.webkit.messageHandlers.velmoraTest.postMessage(value === undefined ? key : `${key} ${value}`);
   const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
-  // A deadline against a hang only: a loaded machine may be slow, so it is generous.
+  // A deadline against a hang only: a loaded machine may be slow, so it is generous. Nothing is
+  // probed while the page still shows the frame drawn at build time: its controls are inert
+  // copies until the first render replaces them.
   const waitFor = async (what, probe, tries = 1800) => {
     for (let i = 0; i < tries; i++) {
-      const found = probe();
+      const found = !document.querySelector("[data-shell]") && probe();
       if (found) return found;
       await pause(100);
     }
