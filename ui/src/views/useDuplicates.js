@@ -1,6 +1,6 @@
 // The duplicate finder's data: the groups found under the home folders for the minimum size
 // chosen, the paths chosen for the trash, and their removal.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { findDuplicates } from '../lib/commands.js';
 import { recordHistory, showToast } from '../lib/store.js';
 import { asList, asNumber, asRecord } from '../lib/shape.js';
@@ -44,6 +44,12 @@ export function useDuplicates() {
     scan(minKiB);
   }, [scan, minKiB]);
 
+  // A removal may be answered after the user chose another minimum (with no confirmation asked the
+  // toolbar stays in reach): the scan it starts is for the minimum chosen by then.
+  const chosenKiB = useRef(minKiB);
+  chosenKiB.current = minKiB;
+  const rescan = () => scan(chosenKiB.current);
+
   const toggle = useCallback((path) => setSelection((prev) => toggleKey(prev, path)), []);
 
   const confirmRemoval = () =>
@@ -59,7 +65,7 @@ export function useDuplicates() {
         const warning = cleanupWarning(failed);
         if (warning) showToast(warning, 'warning');
         setConfirmOpen(false);
-        scan(minKiB);
+        rescan();
       },
       'Failed to clean duplicates: ',
     );
@@ -72,7 +78,7 @@ export function useDuplicates() {
     setSelection,
     toggle,
     loading,
-    rescan: () => scan(minKiB),
+    rescan,
     confirmOpen,
     setConfirmOpen,
     confirmRemoval,

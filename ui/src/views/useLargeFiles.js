@@ -1,6 +1,6 @@
 // The large-file finder's data: the largest files under the home folders above the minimum chosen,
 // the files chosen for the trash, and their removal.
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { getLargeFiles } from '../lib/commands.js';
 import { showToast } from '../lib/store.js';
 import { asList, asNumber, asRecord } from '../lib/shape.js';
@@ -39,6 +39,12 @@ export function useLargeFiles() {
     // Every change of the minimum or the limit loads at once.
   }, [load, minMiB, limit]);
 
+  // A removal may be answered after the user chose another minimum or limit (with no confirmation
+  // asked the toolbar stays in reach): the list it reloads is the one chosen by then.
+  const chosen = useRef({ minMiB, limit });
+  chosen.current = { minMiB, limit };
+  const reload = () => load(chosen.current.minMiB, chosen.current.limit);
+
   const selectedItems = useMemo(() => results.filter((item) => selection.has(item.path)), [results, selection]);
   const allSelected = everySelected(
     selection,
@@ -54,7 +60,7 @@ export function useLargeFiles() {
         const warning = cleanupWarning(failed);
         if (warning) showToast(warning, 'warning');
         setConfirmOpen(false);
-        load(minMiB, limit);
+        reload();
       },
       'Failed to move files: ',
     );
@@ -66,7 +72,7 @@ export function useLargeFiles() {
     setLimit,
     results,
     loading,
-    reload: () => load(minMiB, limit),
+    reload,
     selection,
     toggle: (path) => setSelection((prev) => toggleKey(prev, path)),
     toggleAll: () => setSelection(allSelected ? new Set() : new Set(results.map((item) => item.path))),
