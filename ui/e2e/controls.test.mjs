@@ -5,6 +5,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { OUT_DIR, headerTitle, useBrowser } from './support/harness.mjs';
+import { sampleRecord } from '../src/test/recordShapes.js';
 
 const rig = useBrowser();
 
@@ -32,8 +33,8 @@ const FIXTURES = {
       total_space: 512 * 1024 ** 3, used_space: 128 * 1024 ** 3, free_space: 384 * 1024 ** 3, usage_percentage: 25.0,
       root_drive: null, drives: [], categories: [], total_files_scanned: 0, total_folders_scanned: 0, scan_time_ms: 0,
     },
-    get_system_info: { os_name: 'Debian GNU/Linux' },
-    get_hardware_info: { cpu: { model: 'Test CPU', logical_cores: 4 } },
+    get_system_info: sampleRecord('SystemInfoData', { os_name: 'Debian GNU/Linux' }),
+    get_hardware_info: sampleRecord('HardwareInfoData', { cpu: sampleRecord('CpuHardwareInfo', { model: 'Test CPU', logical_cores: 4 }) }),
     list_directory: {
       current_path: '/home/tester', parent_path: '/home', total_size: 0,
       items: [download('report.pdf', 2 * MiB, 45), download('notes.txt', 4096, 2), download('setup.iso', 90 * MiB, 60)],

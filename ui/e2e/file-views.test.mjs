@@ -5,6 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { OUT_DIR, useBrowser } from './support/harness.mjs';
+import { sampleRecord } from '../src/test/recordShapes.js';
 
 const rig = useBrowser();
 const shot = (name) => `${OUT_DIR}${name}`;
@@ -17,8 +18,11 @@ const SHELL = {
       usage_percentage: 25.0, root_drive: null, drives: [], categories: [],
       total_files_scanned: 0, total_folders_scanned: 0, scan_time_ms: 0,
     },
-    get_system_info: { os_name: 'Debian GNU/Linux', os_version: '13', kernel_version: '6.12.0' },
-    get_hardware_info: { cpu: { model: 'Test CPU', logical_cores: 4 }, ram: { total_readable: '8 GB' }, battery: null },
+    get_system_info: sampleRecord('SystemInfoData', { os_name: 'Debian GNU/Linux', os_version: '13', kernel_version: '6.12.0' }),
+    get_hardware_info: sampleRecord('HardwareInfoData', {
+      cpu: sampleRecord('CpuHardwareInfo', { model: 'Test CPU', logical_cores: 4 }),
+      ram: sampleRecord('RamHardwareInfo', { total_readable: '8 GB' }),
+    }),
   },
 };
 

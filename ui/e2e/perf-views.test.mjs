@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { OUT_DIR, headerTitle, useBrowser } from './support/harness.mjs';
+import { sampleRecord } from '../src/test/recordShapes.js';
 
 const rig = useBrowser();
 const shot = (name) => `${OUT_DIR}${name}`;
@@ -39,8 +40,8 @@ const FIXTURES = {
       usage_percentage: 25.0, root_drive: null, drives: [], categories: [],
       total_files_scanned: 0, total_folders_scanned: 0, scan_time_ms: 0,
     },
-    get_system_info: { os_name: 'Debian GNU/Linux', os_version: '13' },
-    get_hardware_info: { cpu: {}, gpu: [], ram: {}, battery: null },
+    get_system_info: sampleRecord('SystemInfoData', { os_name: 'Debian GNU/Linux', os_version: '13' }),
+    get_hardware_info: sampleRecord('HardwareInfoData'),
     get_processes: PROCESSES,
     kill_process: null,
   },

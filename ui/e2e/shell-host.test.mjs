@@ -2,6 +2,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { OUT_DIR, headerTitle, useBrowser } from './support/harness.mjs';
+import { sampleRecord } from '../src/test/recordShapes.js';
 
 const rig = useBrowser();
 
@@ -12,8 +13,11 @@ const FIXTURES = {
       usage_percentage: 25.0, root_drive: null, drives: [], categories: [],
       total_files_scanned: 0, total_folders_scanned: 0, scan_time_ms: 0,
     },
-    get_system_info: { os_name: 'Debian GNU/Linux', os_version: '12', kernel_version: '6.1.0' },
-    get_hardware_info: { cpu: { model: 'Test CPU', logical_cores: 4 }, gpu: [], ram: { total_readable: '8 GB' }, battery: null },
+    get_system_info: sampleRecord('SystemInfoData', { os_name: 'Debian GNU/Linux', os_version: '12', kernel_version: '6.1.0' }),
+    get_hardware_info: sampleRecord('HardwareInfoData', {
+      cpu: sampleRecord('CpuHardwareInfo', { model: 'Test CPU', logical_cores: 4 }),
+      ram: sampleRecord('RamHardwareInfo', { total_readable: '8 GB' }),
+    }),
   },
 };
 

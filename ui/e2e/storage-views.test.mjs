@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { OUT_DIR, useBrowser } from './support/harness.mjs';
+import { sampleRecord } from '../src/test/recordShapes.js';
 
 const rig = useBrowser();
 const shot = (name) => `${OUT_DIR}${name}`;
@@ -70,11 +71,13 @@ const TREE = {
 const FIXTURES = {
   answers: {
     get_storage_overview: OVERVIEW,
-    get_system_info: { os_name: 'Debian GNU/Linux', os_version: '13 (trixie)', kernel_version: '6.12.48-amd64', desktop_environment: 'GNOME', uptime_readable: '2d 3h' },
-    get_hardware_info: { cpu: {}, ram: {} },
+    get_system_info: sampleRecord('SystemInfoData', {
+      os_name: 'Debian GNU/Linux', os_version: '13 (trixie)', kernel_version: '6.12.48-amd64', desktop_environment: 'GNOME', uptime_readable: '2d 3h',
+    }),
+    get_hardware_info: sampleRecord('HardwareInfoData'),
     get_cpu_usage: { overall_usage: 31.6, core_count: 4, physical_core_count: 2, cores: [], brand: 'Test CPU', frequency_mhz: 2400, load_average: [0.52, 0.61, 0.7] },
-    get_memory_usage: { total_bytes: 16 * GiB, used_bytes: 6 * GiB, usage_percentage: 37.5 },
-    get_network_stats: { rx_speed_readable: '12.5 KB/s', tx_speed_readable: '3 KB/s' },
+    get_memory_usage: sampleRecord('MemoryUsageInfo', { total_bytes: 16 * GiB, used_bytes: 6 * GiB, usage_percentage: 37.5 }),
+    get_network_stats: sampleRecord('NetworkStatsInfo', { rx_speed_readable: '12.5 KB/s', tx_speed_readable: '3 KB/s' }),
     get_treemap_data: TREE,
     reveal_path: null,
   },

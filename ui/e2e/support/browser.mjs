@@ -5,6 +5,7 @@ import { existsSync, readFileSync } from 'node:fs';
 
 const CHROMIUM = process.env.VELMORA_CHROMIUM || '/usr/bin/chromium';
 const FAKE_HOST = readFileSync(new URL('./fake-host.js', import.meta.url), 'utf8');
+const ANSWER_LOG = readFileSync(new URL('./answer-log.js', import.meta.url), 'utf8');
 
 export async function launchBrowser() {
   if (!existsSync(CHROMIUM)) {
@@ -50,6 +51,7 @@ export async function openPage(browser, baseUrl, { fixtures = null, storage = nu
   }
   if (fixtures) {
     await context.addInitScript({ content: FAKE_HOST.replace('__FIXTURES__', JSON.stringify(fixtures)) });
+    await context.addInitScript({ content: ANSWER_LOG });
   }
   const page = await context.newPage();
   const errors = [];

@@ -3,6 +3,7 @@ import { after, before } from 'node:test';
 import { mkdirSync } from 'node:fs';
 import { startStaticServer } from './static-server.mjs';
 import { launchBrowser, openPage } from './browser.mjs';
+import { EVENT_RECORDS, answerFaults, shapeFaults } from '../../src/test/recordShapes.js';
 
 export const OUT_DIR = new URL('../out/', import.meta.url).pathname;
 
@@ -19,10 +20,27 @@ export function useBrowser() {
   });
   rig.open = async (options) => {
     const session = await openPage(rig.browser, rig.server.url, options);
+    holdAnswersToRecords(session);
     await session.page.waitForSelector('.app-container');
     return session;
   };
   return rig;
+}
+
+// Closing a page with the fake host fails when an answer or event it was given lacks a key of the
+// back end's record, or has one the record lacks: a fixture must look like what the window sends.
+function holdAnswersToRecords(session) {
+  const close = session.context.close.bind(session.context);
+  let checked = false;
+  session.context.close = async (...rest) => {
+    const seen = checked ? [] : await session.page.evaluate(() => window.__answersSeen ?? []).catch(() => []);
+    checked = true;
+    await close(...rest);
+    const faults = seen.flatMap(([kind, name, value]) =>
+      kind === 'answer' ? answerFaults(name, value) : EVENT_RECORDS[name] ? shapeFaults(EVENT_RECORDS[name], value, name) : [],
+    );
+    if (faults.length > 0) throw new Error(`answers unlike the back end's records:\n${[...new Set(faults)].join('\n')}`);
+  };
 }
 
 export const headerTitle = (page) => page.textContent('.header-title');

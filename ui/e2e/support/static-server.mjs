@@ -13,7 +13,7 @@ const TYPES = {
   '.json': 'application/json',
 };
 
-export const DIST = resolve(fileURLToPath(new URL('.', import.meta.url)), '../../../dist');
+const DIST = resolve(fileURLToPath(new URL('.', import.meta.url)), '../../../dist');
 
 export async function startStaticServer(root = DIST) {
   const server = createServer(async (req, res) => {

@@ -75,7 +75,6 @@ export function createBridge({
 
 const defaultBridge = createBridge();
 
-export const isInsideHost = defaultBridge.isInsideHost;
 export const invokeCommand = defaultBridge.invokeCommand;
 export const listenToEvent = defaultBridge.listenToEvent;
 export { mockInvoke };

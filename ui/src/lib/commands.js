@@ -38,7 +38,6 @@ export const cancelStorageScan = command('cancel_storage_scan', noArgs);
 
 // ---- Storage: overview, treemap and finders ----
 export const getStorageOverview = command('get_storage_overview', noArgs);
-export const getMountPoints = command('get_mount_points', noArgs);
 export const getTreemapData = command('get_treemap_data', ({ targetPath, maxDepth }) => ({ targetPath, maxDepth }));
 export const getLargeFiles = command('get_large_files', ({ targetPath, minSizeBytes, limit }) => ({
   targetPath,

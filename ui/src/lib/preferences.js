@@ -22,7 +22,7 @@ export const DEPTH_OPTIONS = [
 ];
 
 // An empty stored text counts as absent.
-export function readPreference({ key, fallback, initial }) {
+function readPreference({ key, fallback, initial }) {
   for (const name of [key, fallback]) {
     const text = readStored(name);
     if (typeof text === 'string' && text !== '') return text;
@@ -48,7 +48,7 @@ export function savedScanDepth() {
 
 // The exclusions as the scan takes them: one path per comma-separated item,
 // trimmed, empty items dropped.
-export function exclusionList(text) {
+function exclusionList(text) {
   return String(text ?? '')
     .split(',')
     .map((item) => item.trim())
@@ -61,7 +61,7 @@ export function savedExclusions() {
 
 // Only a move to the trash can be undone, so only it may go without asking:
 // emptying the trash, deleting for good and ending a process always ask.
-export function trashMoveNeedsConfirmation() {
+function trashMoveNeedsConfirmation() {
   return readForm().confirm;
 }
 

@@ -6,10 +6,10 @@ import { nextId, reserveIds } from './ids.js';
 
 export const THEME_KEY = 'quorlin_theme';
 export const HISTORY_KEY = 'quorlin_history';
-export const HISTORY_LIMIT = 100;
-export const TOAST_MS = 4000;
+const HISTORY_LIMIT = 100;
+const TOAST_MS = 4000;
 
-export const INITIAL_SCAN_PROGRESS = Object.freeze({
+const INITIAL_SCAN_PROGRESS = Object.freeze({
   current_path: '',
   files_scanned: 0,
   folders_scanned: 0,
@@ -51,7 +51,7 @@ export function parseStoredHistory(text) {
   return parsed.map(toActivityRecord).filter(Boolean).slice(0, HISTORY_LIMIT);
 }
 
-export function createInitialState() {
+function createInitialState() {
   const history = parseStoredHistory(readStored(HISTORY_KEY));
   reserveIds(history.map((h) => h.id));
   return {
@@ -78,7 +78,7 @@ function applyTheme(theme) {
 }
 
 // eslint-disable-next-line import/no-mutable-exports
-export let appState = createInitialState();
+let appState = createInitialState();
 applyTheme(appState.theme);
 
 const subscribers = new Set();

@@ -7,7 +7,7 @@ import { showToast } from './store.js';
 import { errorText } from './errorText.js';
 
 // Every cleanup of the list views goes to the trash.
-export function cleanupRequest(paths) {
+function cleanupRequest(paths) {
   return { items: paths, moveToTrash: true };
 }
 

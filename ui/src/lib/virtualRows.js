@@ -9,11 +9,11 @@ import { measureElement, observeElementRect, useVirtualizer } from '@tanstack/re
 // The height taken for the scrolling area when the page has no layout at all, as in a test's DOM
 // where every size reads 0: the list then still draws one window of rows, as the window would, and
 // never all of them.
-export const HEIGHT_WITHOUT_LAYOUT = 1000;
+const HEIGHT_WITHOUT_LAYOUT = 1000;
 
 // Rows drawn beyond each edge of the visible part: enough that keyboard focus moving row by row
 // always finds the next row drawn (the browser then scrolls it into view and the window follows).
-export const OVERSCAN = 10;
+const OVERSCAN = 10;
 
 function scrollerOf(node) {
   if (!node) return null;

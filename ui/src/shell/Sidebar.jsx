@@ -12,7 +12,7 @@ const VIEW_MARGIN = 8;
 // Scrolls `list` as little as needed for `item` to show whole. The window is shorter than the
 // list at its default size, so an item chosen from the quick search or a shortcut may be out of
 // sight.
-export function keepInView(list, item) {
+function keepInView(list, item) {
   if (!list || !item) return;
   const area = list.getBoundingClientRect();
   const box = item.getBoundingClientRect();

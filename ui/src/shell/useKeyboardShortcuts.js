@@ -4,7 +4,7 @@ import { setAppState } from '../lib/store.js';
 // Ctrl (or Cmd) + K toggles the quick search, + comma opens the settings,
 // + R refreshes the shell's data instead of reloading the page; Escape closes
 // the shell's own dialogs (not those a view holds itself).
-export function handleShortcut(event, onRescan) {
+function handleShortcut(event, onRescan) {
   const mod = event.ctrlKey || event.metaKey;
   const key = typeof event.key === 'string' ? event.key : '';
   if (mod && key.toLowerCase() === 'k') {

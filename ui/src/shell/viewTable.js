@@ -193,7 +193,7 @@ export const VIEW_TABLE = [
 
 const BY_ID = new Map(VIEW_TABLE.map((v) => [v.id, v]));
 
-export function findView(id) {
+function findView(id) {
   return typeof id === 'string' ? BY_ID.get(id) ?? null : null;
 }
 

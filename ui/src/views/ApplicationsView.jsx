@@ -12,7 +12,7 @@ import './cleanupShared.css';
 import './ApplicationsView.css';
 import { shownName } from '../lib/shownName.js';
 
-export const TYPE_FILTERS = [
+const TYPE_FILTERS = [
   { value: 'all', label: 'All Packages' },
   { value: 'Flatpak', label: 'Flatpak' },
   { value: 'Snap', label: 'Snap' },
@@ -38,11 +38,11 @@ export function filterApplications(apps, typeFilter, search) {
   );
 }
 
-export function versionOrSize(app) {
+function versionOrSize(app) {
   return asText(app.estimated_size_readable) || asText(app.version) || '—';
 }
 
-export function locationOf(app) {
+function locationOf(app) {
   return asText(app.install_location) || asText(app.desktop_file_path) || '—';
 }
 

@@ -1,7 +1,7 @@
 // The cache analyzer: the cleanup catalogue in the words of caches.
 import CleanupCatalogue from './CleanupView.catalogue.jsx';
 
-export const CACHE_WORDS = Object.freeze({
+const CACHE_WORDS = Object.freeze({
   loadingText: 'Analyzing cache locations and calculating safety risks...',
   empty: {
     icon: 'cache',

@@ -1,7 +1,7 @@
 // The cleanup center: the whole cleanup catalogue with "Select Safe Items".
 import CleanupCatalogue from './CleanupView.catalogue.jsx';
 
-export const CLEANUP_WORDS = Object.freeze({
+const CLEANUP_WORDS = Object.freeze({
   loadingText: 'Scanning potential cleanup targets across your system...',
   empty: {
     icon: 'cleanup',

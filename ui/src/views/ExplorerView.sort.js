@@ -2,8 +2,6 @@
 // rules can be checked on their own.
 import { asNumber, asText } from '../lib/shape.js';
 
-export const SORT_KEYS = ['name', 'size', 'date'];
-
 // One collator for every comparison: localeCompare with no locale compares exactly as a default
 // collator does, but sets one up per call, which a folder of 200,000 entries pays 3 million times.
 const collator = new Intl.Collator();
@@ -75,10 +73,6 @@ const EXACT = 2 ** 53;
 // whole numbers of a limited range: each position then packs into one exact number (group, value
 // from the smallest, position) that the engine's own numeric sort orders without calling back.
 // Other values take a radix sort.
-export function numericOrder(values, dirs, ascending) {
-  return finish(numericOrderInSteps(values, dirs, ascending));
-}
-
 function* numericOrderInSteps(values, dirs, ascending) {
   const n = values.length;
   let min = Infinity;
@@ -143,7 +137,7 @@ const DIGITS = 1 << DIGIT_BITS;
 // numericOrder for any finite numbers: four stable counting passes of 16 bits over each value's 64
 // bits, turned so that they order as the numbers do (and inverted for a descending order, which
 // keeps ties in listing order). A pass whose digit is the same for every value is skipped.
-export function radixOrder(values, dirs, ascending) {
+function radixOrder(values, dirs, ascending) {
   const n = values.length;
   const wide = new Float64Array(n);
   // -0 and 0 are one value, as they compare.

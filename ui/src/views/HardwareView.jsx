@@ -6,7 +6,7 @@ import { useCommandReport } from '../lib/useCommandReport.js';
 import { getHardwareInfo } from '../lib/commands.js';
 import './SystemInfoView.css';
 
-export const NO_BATTERY = 'No battery detected (Desktop Workstation / AC powered)';
+const NO_BATTERY = 'No battery detected (Desktop Workstation / AC powered)';
 
 // A figure the report does not know (missing or zero) shows as a dash.
 function known(value, suffix = '') {
@@ -15,7 +15,7 @@ function known(value, suffix = '') {
   return n !== 0 ? `${n}${suffix}` : '—';
 }
 
-export function processorRows(cpu) {
+function processorRows(cpu) {
   const c = asRecord(cpu) ?? {};
   return [
     ['Model Name', known(asText(c.model))],
@@ -26,7 +26,7 @@ export function processorRows(cpu) {
   ];
 }
 
-export function batteryRows(battery) {
+function batteryRows(battery) {
   const b = asRecord(battery);
   if (!b || b.is_present !== true) return null;
   const rows = [

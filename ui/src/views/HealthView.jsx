@@ -9,14 +9,14 @@ import './SystemInfoView.css';
 
 const devicesOf = (answer) => asList(asRecord(answer)?.devices).map(asRecord).filter(Boolean);
 
-export function statusTone(status) {
+function statusTone(status) {
   if (status === 'Passed') return { badge: 'safe', icon: 'var(--success)' };
   if (status === 'Warning') return { badge: 'review', icon: 'var(--warning)' };
   return { badge: 'neutral', icon: 'var(--text-muted)' };
 }
 
 // Null, absent and 0 all mean the drive reported no temperature.
-export function temperatureText(value) {
+function temperatureText(value) {
   if (value === null || value === undefined) return null;
   const t = asNumber(value);
   return t !== 0 ? `${t.toFixed(1)}°C` : null;

@@ -21,18 +21,18 @@ import {
 import { useLatestLoad } from '../lib/useLatestRequest.js';
 import { shownName } from '../lib/shownName.js';
 
-export function candidateItems(candidate) {
+function candidateItems(candidate) {
   return asList(candidate?.items).map(asRecord).filter(Boolean);
 }
 
-export function filterCandidates(candidates, search) {
+function filterCandidates(candidates, search) {
   const needle = search.toLowerCase();
   return candidates.filter((c) => asText(c.app_name).toLowerCase().includes(needle));
 }
 
 // Selected items of every candidate, also those the search hides, in list
 // order (each path once).
-export function selectedLeftovers(candidates, selection) {
+function selectedLeftovers(candidates, selection) {
   const seen = new Set();
   const items = [];
   for (const c of candidates) {

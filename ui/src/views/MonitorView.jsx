@@ -20,7 +20,7 @@ export const MONITOR_COMMANDS = POLLED.map((command) => command.commandName);
 const EMPTY = { cpu: null, memory: null, network: null, disk: null, cpuHistory: [], memoryHistory: [], rxHistory: [] };
 
 // Folds one complete poll (all four answers) into the page state.
-export function applyPoll(state, [cpuAnswer, memoryAnswer, networkAnswer, diskAnswer]) {
+function applyPoll(state, [cpuAnswer, memoryAnswer, networkAnswer, diskAnswer]) {
   const cpu = asRecord(cpuAnswer);
   const memory = asRecord(memoryAnswer);
   const network = asRecord(networkAnswer);

@@ -10,13 +10,13 @@ import { setAppState, useAppStore } from '../lib/store.js';
 import { asList, asNumber, asRecord, asText } from '../lib/shape.js';
 import './OverviewView.css';
 
-export const POLL_MS = 2000;
+const POLL_MS = 2000;
 const USED_COLOR = '#e95420';
 const OTHER_NAME = 'Other';
 // The deep scan's own colour for "Other".
 const OTHER_COLOR = '#888888';
 
-export const QUICK_ACTIONS = [
+const QUICK_ACTIONS = [
   { id: 'storage', title: 'Deep Storage Scan', description: 'Scan files, folders & filetypes', icon: 'storage' },
   { id: 'large-files', title: 'Find Large Files', description: 'Isolate big videos & archives', icon: 'large-files' },
   { id: 'duplicates', title: 'Find Duplicates', description: 'Detect exact hash duplicate files', icon: 'duplicates' },

@@ -13,8 +13,8 @@ import './ProcessesView.css';
 import { shownName } from '../lib/shownName.js';
 
 export const POLL_MS = 2000;
-export const MAX_ROWS = 100;
-export const HIGHLIGHT_CPU = 5;
+const MAX_ROWS = 100;
+const HIGHLIGHT_CPU = 5;
 
 // A row's height before one is measured: a line of text and the small button between the table's
 // paddings.
@@ -28,7 +28,7 @@ const COLUMNS = [
 ];
 
 // Only records with a usable pid can be shown or signalled.
-export function normalizeProcesses(answer) {
+function normalizeProcesses(answer) {
   return asList(answer)
     .map(asRecord)
     .filter((p) => p && Number.isInteger(p.pid));
@@ -64,7 +64,7 @@ export function nextSort({ key, ascending }, clicked) {
 // Process ids are reused. When the latest listing shows the pid under another
 // name, the process the user looked at is gone and a signal would hit a
 // stranger: that name is returned so the kill can be refused.
-export function reusedPidName(latest, target) {
+function reusedPidName(latest, target) {
   const now = latest.find((p) => p.pid === target.pid);
   if (!now) return null;
   return asText(now.name) !== asText(target.name) ? asText(now.name) : null;

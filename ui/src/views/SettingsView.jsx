@@ -13,7 +13,7 @@ const PRIVACY_POINTS = [
   'No advertising or third-party SDKs.',
 ];
 
-export function defaultForm() {
+function defaultForm() {
   return {
     confirm: true,
     useTrash: true,

@@ -8,7 +8,7 @@ import { useCommandReport } from '../lib/useCommandReport.js';
 import './SystemInfoView.css';
 import { shownName } from '../lib/shownName.js';
 
-export const READ_ONLY_TIP = 'System-level item is read-only';
+const READ_ONLY_TIP = 'System-level item is read-only';
 
 const entriesOf = (answer) => asList(answer).map(asRecord).filter(Boolean);
 

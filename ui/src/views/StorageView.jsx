@@ -16,9 +16,7 @@ import { savedExclusions, savedScanDepth } from '../lib/preferences.js';
 import { shownName } from '../lib/shownName.js';
 import './StorageView.css';
 
-export { default as ScanProgressPanel } from './StorageView.progress.jsx';
-
-export const DEPTH_CHOICES = [
+const DEPTH_CHOICES = [
   [5, '5 Levels'],
   [10, '10 Levels'],
   [15, '15 Levels'],
@@ -26,7 +24,7 @@ export const DEPTH_CHOICES = [
 ];
 
 
-export function startingProgress(target) {
+function startingProgress(target) {
   return {
     current_path: target,
     files_scanned: 0,

@@ -5,7 +5,7 @@ import { getSystemInfo } from '../lib/commands.js';
 import './SystemInfoView.css';
 
 // Label, value and whether the value is set in monospace.
-export function systemInfoRows(info) {
+function systemInfoRows(info) {
   const r = asRecord(info);
   if (!r) return [];
   const t = (key) => asText(r[key]);

@@ -10,9 +10,6 @@ import { asRecord } from '../lib/shape.js';
 import './TreemapView.css';
 import { shownName } from '../lib/shownName.js';
 
-export { default as TreemapChart } from './TreemapView.chart.jsx';
-export { layoutTreemap, treemapPalette } from './TreemapView.layout.js';
-
 const START_PATH = '/home';
 const DEPTHS = [2, 3, 4, 5];
 

@@ -8,7 +8,7 @@ export const CANVAS_WIDTH = 1000;
 export const CANVAS_HEIGHT = 600;
 
 // Colours by the node's category; anything unknown is drawn as Other.
-export const treemapPalette = Object.freeze({
+const treemapPalette = Object.freeze({
   Folder: '#4f46e5',
   Documents: '#3b82f6',
   Applications: '#8b5cf6',

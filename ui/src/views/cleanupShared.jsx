@@ -8,8 +8,7 @@ import { cleanupWarning } from '../lib/cleanupAnswer.js';
 import { recordHistory, showToast } from '../lib/store.js';
 import './cleanupShared.css';
 
-export { allSelected, groupState, toggleGroup, toggleKey } from '../lib/selection.js';
-export { cleanupRequest } from '../lib/trashCleanup.js';
+export { groupState, toggleGroup, toggleKey } from '../lib/selection.js';
 
 // ---- The cleanup catalogue (cache analyzer and cleanup center) ----
 

@@ -5,7 +5,7 @@ import { shownName } from '../lib/shownName.js';
 import { buildJsonReport, buildMarkdownReport, reportFileName } from '../lib/report.js';
 
 // Hands a generated text to the browser as a file download.
-export function saveTextFile(name, content) {
+function saveTextFile(name, content) {
   const blob = new Blob([content], { type: 'text/plain;charset=utf-8' });
   const url = URL.createObjectURL(blob);
   const link = document.createElement('a');
@@ -19,7 +19,7 @@ export function saveTextFile(name, content) {
 }
 
 // Resolves true only when the clipboard took the text.
-export async function copyText(content) {
+async function copyText(content) {
   try {
     if (!navigator.clipboard?.writeText) return false;
     await navigator.clipboard.writeText(content);

@@ -6,7 +6,7 @@ function clampPercent(value) {
 
 // The single fill takes a warning colour from 70 % up and a danger colour from
 // 85 % up (strictly above each).
-export function fillColor(value) {
+function fillColor(value) {
   if (value > 85) return 'var(--danger)';
   if (value > 70) return 'var(--warning)';
   return 'var(--accent)';

@@ -2,7 +2,7 @@ import { asList, asNumber } from '../lib/shape.js';
 
 // A live chart holds measured samples only, the newest HISTORY_LENGTH of them:
 // a seeded series would show the user figures nobody measured.
-export const HISTORY_LENGTH = 10;
+const HISTORY_LENGTH = 10;
 
 export function pushSample(history, value) {
   return [...history, value].slice(-HISTORY_LENGTH);

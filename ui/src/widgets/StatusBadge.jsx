@@ -9,7 +9,7 @@ const VARIANT_CLASS = {
   caution: 'badge-danger',
 };
 
-export function badgeClass(variant) {
+function badgeClass(variant) {
   return Object.prototype.hasOwnProperty.call(VARIANT_CLASS, variant) ? VARIANT_CLASS[variant] : 'badge-neutral';
 }
 

@@ -17,7 +17,7 @@ const TABBABLE = [
 // Open dialogs, the newest last: only the newest one holds the focus.
 const openDialogs = [];
 
-export function tabbables(container) {
+function tabbables(container) {
   if (!container) return [];
   return [...container.querySelectorAll(TABBABLE)].filter(
     (el) => !el.disabled && el.tabIndex >= 0 && !el.closest('[hidden], [inert]'),
