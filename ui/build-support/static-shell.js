@@ -1,6 +1,7 @@
 import { createServer } from 'vite';
 
 const EMPTY_ROOT = '<div id="root"></div>';
+const SVG_NAMESPACE = 'http://www.w3.org/2000/svg';
 const ENTRY_SCRIPT = /\s*<script type="module" crossorigin src="([^"]+)"><\/script>/;
 
 // Puts `markup` inside the page's empty root, and has the entry module fetched with the page but
@@ -9,7 +10,11 @@ const ENTRY_SCRIPT = /\s*<script type="module" crossorigin src="([^"]+)"><\/scri
 // timer starts it where no frame comes (a page that is not shown gets no animation frames).
 // A page without the root or the entry script is a build error rather than a page that silently
 // opens blank for longer.
-export function withShell(html, markup) {
+export function withShell(html, fullMarkup) {
+  // The HTML parser puts inline <svg> in its namespace by itself; without the namespace's name
+  // the page names no address at all, which the offline checks hold it to.
+  const markup = fullMarkup.replaceAll(` xmlns="${SVG_NAMESPACE}"`, '');
+  if (/https?:|\/\//.test(markup)) throw new Error('the page frame names an address');
   if (!html.includes(EMPTY_ROOT)) throw new Error(`index.html has no ${EMPTY_ROOT} to draw the shell into`);
   const entry = html.match(ENTRY_SCRIPT);
   if (!entry) throw new Error('index.html has no entry module script to defer');

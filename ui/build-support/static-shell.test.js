@@ -18,6 +18,13 @@ describe('the opening frame written into the page', () => {
     expect(loader[1]).toContain('setTimeout(start, 100)');
   });
 
+  it('leaves the namespace of inline icons to the parser, and refuses a frame naming an address', () => {
+    const icon = '<svg xmlns="http://www.w3.org/2000/svg" width="15"><path d="M1 1"></path></svg>';
+    expect(withShell(page(), icon)).toContain('<div id="root"><svg width="15"><path d="M1 1"></path></svg></div>');
+    expect(() => withShell(page(), '<img src="https://example.org/x.png">')).toThrow(/names an address/);
+    expect(() => withShell(page(), '<a href="//example.org/">x</a>')).toThrow(/names an address/);
+  });
+
   it.each([
     ['no empty root', page('<div id="root">x</div>'), /no <div id="root"><\/div>/],
     ['no entry script', page(undefined, ''), /no entry module script/],
