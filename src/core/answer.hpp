@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,10 +19,16 @@ struct Answer {
   // Given instead of body, only to a caller that takes parts (CommandContext::answer_part_bytes):
   // an answer whose list runs to more than one part, written part by part.
   std::optional<bridge::SplitAnswer> split;
+  // An answer with a list, not yet text: whoever gives it to the caller settles it (the
+  // dispatcher, with the caller's part size), so a long list is cut as a value.
+  std::optional<Json> unwritten;
 
-  static Answer value(const Json& v) { return Answer{true, dump_json(v), std::nullopt}; }
-  static Answer null() { return Answer{true, "null", std::nullopt}; }
-  static Answer error(std::string message) { return Answer{false, std::move(message), std::nullopt}; }
+  static Answer value(Json v) {
+    if (may_need_parts(v)) return Answer{true, {}, std::nullopt, std::move(v)};
+    return Answer{true, dump_json(v), std::nullopt, std::nullopt};
+  }
+  static Answer null() { return Answer{true, "null", std::nullopt, std::nullopt}; }
+  static Answer error(std::string message) { return Answer{false, std::move(message), std::nullopt, std::nullopt}; }
 
   // A record (anything with to_json) or a failure text.
   template <class T>
@@ -37,7 +44,7 @@ struct Answer {
   template <class Record, class Item>
   static Answer with_list(Record record, std::vector<Item> Record::*list, std::string_view key,
                           std::size_t part_bytes) {
-    if (part_bytes == 0) return value(to_json_value(record));
+    if (part_bytes == 0) return Answer{true, dump_json(to_json_value(record)), std::nullopt, std::nullopt};
     std::vector<Item> items = std::move(record.*list);
     (record.*list).clear();
     bridge::PartWriter writer(part_bytes);
@@ -47,19 +54,43 @@ struct Answer {
     }
     items = {};
     std::vector<std::string> parts = writer.finish();
-    auto split = bridge::frame_answer(dump_json(to_json_value(record)), "\"" + std::string(key) + "\"",
-                                      std::move(parts));
+    auto split = bridge::frame_answer(to_json_value(record), key, std::move(parts));
     if (!split) return error("the answer has no member " + std::string(key));
-    if (split->parts.size() <= 1) return Answer{true, bridge::join_answer(*split), std::nullopt};
+    if (split->parts.size() <= 1) return Answer{true, bridge::join_answer(*split), std::nullopt, std::nullopt};
     Answer answer;
     answer.split = std::move(split);
     return answer;
   }
 
+  // Turns an unwritten value into text: cut into parts when `part_bytes` is not 0 and its largest
+  // list is longer (see bridge::cut_answer), else whole.
+  void settle(std::size_t part_bytes) {
+    if (!unwritten) return;
+    Json v = std::move(*unwritten);
+    unwritten.reset();
+    if (part_bytes == 0) {
+      body = dump_json(v);
+      return;
+    }
+    bridge::AnswerText text = bridge::cut_answer(std::move(v), part_bytes);
+    body = std::move(text.whole);
+    split = std::move(text.split);
+  }
+
   // The answer's text, however it was given.
-  std::string whole() const { return split ? bridge::join_answer(*split) : body; }
+  std::string whole() const {
+    if (unwritten) return dump_json(*unwritten);
+    return split ? bridge::join_answer(*split) : body;
+  }
 
  private:
+  // Only a list, or an object with a list among its members, can be cut.
+  static bool may_need_parts(const Json& v) {
+    if (v.is_array()) return true;
+    if (!v.is_object()) return false;
+    return std::any_of(v.begin(), v.end(), [](const Json& member) { return member.is_array(); });
+  }
+
   template <class T>
   static Json to_json_value(const T& v) {
     if constexpr (std::is_same_v<T, Json>) return v;

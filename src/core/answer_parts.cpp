@@ -1,135 +1,138 @@
 #include "core/answer_parts.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora::bridge {
 
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
+// A list's elements as compact texts. Each element is emptied once written, so the memory of the
+// value goes back while its text grows.
+std::vector<std::string> element_texts(Json& list) {
+  std::vector<std::string> texts;
+  texts.reserve(list.size());
+  for (Json& element : list) {
+    texts.push_back(dump_json(element));
+    element = nullptr;
+  }
+  return texts;
+}
 
-struct Located {
-  std::size_t open = kNone;  // the list's brackets
-  std::size_t close = kNone;
-  std::size_t key_start = kNone;  // its member name's quoted text, when it is a member
-  std::size_t key_end = kNone;
+std::size_t list_bytes(const std::vector<std::string>& texts) {
+  std::size_t bytes = texts.empty() ? 2 : texts.size() + 1;  // the brackets and the commas
+  for (const std::string& text : texts) bytes += text.size();
+  return bytes;
+}
+
+void append_list(std::string& out, const std::vector<std::string>& texts) {
+  out += '[';
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += ',';
+    out += texts[i];
+  }
+  out += ']';
+}
+
+std::vector<std::string> into_parts(std::vector<std::string> texts, std::size_t part_bytes) {
+  PartWriter writer(part_bytes);
+  for (std::string& text : texts) {
+    writer.add(text);
+    text = std::string();
+  }
+  return writer.finish();
+}
+
+// A top-level member written apart: its name's text, and its value's text, or the texts of its
+// elements when it is a list.
+struct Member {
+  std::string name;
+  std::string text;
+  std::vector<std::string> elements;
+  bool list = false;
+  std::size_t bytes = 0;
 };
 
-// One pass over the text that knows at every byte whether it is inside a string and how deep;
-// calls `found` with each list that is a member of the top-level object.
-template <class Found>
-void member_lists(std::string_view json, Found found) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  bool expect_key = false;
-  std::size_t key_start = kNone, key_end = kNone, list_open = kNone;
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    const char c = json[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-        if (depth == 1 && expect_key) {
-          key_end = i + 1;
-          expect_key = false;
-        }
-      }
-      continue;
+std::vector<Member> members_of(Json& object) {
+  std::vector<Member> members;
+  members.reserve(object.size());
+  for (auto& [name, value] : object.items()) {
+    Member member;
+    member.name = dump_json(Json(name));
+    member.list = value.is_array();
+    if (member.list) {
+      member.elements = element_texts(value);
+      member.bytes = list_bytes(member.elements);
+    } else {
+      member.text = dump_json(value);
+      member.bytes = member.text.size();
     }
-    switch (c) {
-      case '"':
-        in_string = true;
-        if (depth == 1 && expect_key) key_start = i;
-        break;
-      case '{':
-      case '[':
-        ++depth;
-        if (depth == 1) expect_key = c == '{';
-        if (depth == 2 && c == '[') list_open = i;
-        break;
-      case '}':
-      case ']':
-        if (depth == 2 && c == ']' && list_open != kNone) {
-          found(Located{list_open, i, key_start, key_end});
-          list_open = kNone;
-        }
-        if (depth > 0) --depth;
-        break;
-      case ',':
-        if (depth == 1) expect_key = true;
-        break;
-      default: break;
-    }
+    value = nullptr;
+    members.push_back(std::move(member));
   }
+  return members;
 }
 
-Located largest_list(std::string_view json) {
-  Located best;
-  if (json.front() == '[') {
-    best.open = 0;
-    best.close = json.size() - 1;
-    return best;
+// The object's text, as the serialiser writes it; the member `emptied`, when given, is written as
+// an empty list, and where its "[" lands goes to `list_at`.
+std::string write_object(const std::vector<Member>& members, std::optional<std::size_t> emptied,
+                         std::size_t& list_at) {
+  std::size_t size = 2;
+  for (const Member& member : members) size += member.name.size() + 2 + member.bytes;
+  std::string out;
+  out.reserve(size);
+  out += '{';
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const Member& member = members[i];
+    if (i > 0) out += ',';
+    out += member.name;
+    out += ':';
+    if (emptied == i) {
+      list_at = out.size();
+      out += "[]";
+    } else if (member.list) {
+      append_list(out, member.elements);
+    } else {
+      out += member.text;
+    }
   }
-  member_lists(json, [&](const Located& list) {
-    if (best.open == kNone || list.close - list.open > best.close - best.open) best = list;
-  });
-  return best;
+  out += '}';
+  return out;
 }
 
-// Cuts the elements between `open` and `close` at the first top-level comma at least `part_bytes`
-// past the start of each part.
-std::vector<std::string> cut_list(std::string_view json, std::size_t open, std::size_t close, std::size_t part_bytes) {
-  std::vector<std::string> parts;
-  std::size_t start = open + 1;
-  while (start < close) {
-    const std::size_t wanted = std::min(close, start + part_bytes);
-    std::size_t depth = 0;
-    bool in_string = false;
-    std::size_t cut = close;
-    for (std::size_t i = start; i < close; ++i) {
-      const char c = json[i];
-      if (in_string) {
-        if (c == '\\') ++i;
-        else if (c == '"') in_string = false;
-        continue;
-      }
-      if (c == '"') in_string = true;
-      else if (c == '[' || c == '{') ++depth;
-      else if ((c == ']' || c == '}') && depth > 0) --depth;
-      else if (c == ',' && depth == 0 && i >= wanted) {
-        cut = i;
-        break;
-      }
-    }
-    std::string part;
-    part.reserve(cut - start + 2);
-    part += '[';
-    part.append(json.substr(start, cut - start));
-    part += ']';
-    parts.push_back(std::move(part));
-    start = cut + 1;
-  }
-  return parts;
+AnswerText settle(SplitAnswer split) {
+  if (split.parts.size() <= 1) return {join_answer(split), std::nullopt};
+  return {std::string(), std::move(split)};
 }
 
 }  // namespace
 
-std::optional<SplitAnswer> split_answer(std::string_view json, std::size_t part_bytes) {
+AnswerText cut_answer(Json value, std::size_t part_bytes) {
   part_bytes = std::max<std::size_t>(part_bytes, 1);
-  if (json.size() <= part_bytes || (json.front() != '[' && json.front() != '{')) return std::nullopt;
-  const Located list = largest_list(json);
-  if (list.open == kNone || list.close - list.open <= part_bytes) return std::nullopt;
-  if (list.open > 0 && list.key_start == kNone) return std::nullopt;  // a member with no name: not our output
+  if (value.is_array()) {
+    std::vector<std::string> texts = element_texts(value);
+    if (list_bytes(texts) <= part_bytes) {
+      AnswerText whole;
+      append_list(whole.whole, texts);
+      return whole;
+    }
+    return settle(SplitAnswer{"null", "[]", into_parts(std::move(texts), part_bytes), 0});
+  }
+  if (!value.is_object()) return {dump_json(value), std::nullopt};
 
+  std::vector<Member> members = members_of(value);
+  std::optional<std::size_t> largest;
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (members[i].list && (!largest || members[i].bytes > members[*largest].bytes)) largest = i;
+  std::size_t list_at = 0;
+  if (!largest || members[*largest].bytes <= part_bytes) return {write_object(members, std::nullopt, list_at), {}};
+  Member& list = members[*largest];
   SplitAnswer split;
-  split.key = list.open == 0 ? "null" : std::string(json.substr(list.key_start, list.key_end - list.key_start));
-  split.frame.reserve(json.size() - (list.close - list.open) + 1);
-  split.frame.append(json.substr(0, list.open + 1));
-  split.frame.append(json.substr(list.close));
-  split.parts = cut_list(json, list.open, list.close, part_bytes);
-  split.list_at = list.open;
-  return split;
+  split.frame = write_object(members, largest, list_at);
+  split.list_at = list_at;
+  split.key = std::move(list.name);
+  split.parts = into_parts(std::move(list.elements), part_bytes);
+  return settle(std::move(split));
 }
 
 std::string join_answer(const SplitAnswer& split) {
@@ -174,23 +177,24 @@ std::vector<std::string> PartWriter::finish() {
   return std::move(parts_);
 }
 
-std::optional<SplitAnswer> frame_answer(std::string frame, std::string_view key, std::vector<std::string> parts) {
-  std::size_t at = kNone;
-  if (key == "null") {
-    if (frame == "[]") at = 0;
-  } else if (!frame.empty() && frame.front() == '{') {
-    member_lists(frame, [&](const Located& list) {
-      if (at == kNone && list.close == list.open + 1 && list.key_start != kNone &&
-          std::string_view(frame).substr(list.key_start, list.key_end - list.key_start) == key)
-        at = list.open;
-    });
+std::optional<SplitAnswer> frame_answer(Json frame, std::optional<std::string_view> member,
+                                        std::vector<std::string> parts) {
+  if (!member) {
+    if (frame != Json::array()) return std::nullopt;
+    return SplitAnswer{"null", "[]", std::move(parts), 0};
   }
-  if (at == kNone) return std::nullopt;
+  if (!frame.is_object()) return std::nullopt;
+  std::vector<Member> members = members_of(frame);
+  const Json name(*member);
+  const std::string name_text = dump_json(name);
+  auto found = std::find_if(members.begin(), members.end(), [&](const Member& m) {
+    return m.list && m.elements.empty() && m.name == name_text;
+  });
+  if (found == members.end()) return std::nullopt;
   SplitAnswer split;
-  split.key = std::string(key);
-  split.frame = std::move(frame);
+  split.frame = write_object(members, static_cast<std::size_t>(found - members.begin()), split.list_at);
+  split.key = name_text;
   split.parts = std::move(parts);
-  split.list_at = at;
   return split;
 }
 

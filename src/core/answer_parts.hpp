@@ -4,14 +4,17 @@
 // it (a 200,000-entry folder listing is about 38 MB: some 140 ms and 200 ms). The answer is cut
 // into a frame (the answer with its largest list emptied) and parts of that list, each a JSON array
 // of whole elements, so the page parses one part per task and the window draws between them.
-// A command that knows its list writes the parts element by element (PartWriter), so the whole
-// text never exists; any other answer is cut after the fact (split_answer).
+// The cut is made on the value, before it is text: each element is written once, on its own, and
+// the whole text never exists. A command that knows its list writes the elements straight from
+// its records (PartWriter, frame_answer), so not even a value of every element is made.
 // Pure logic, so it is tested without a display.
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/json.hpp"
 
 namespace velmora::bridge {
 
@@ -28,9 +31,14 @@ struct SplitAnswer {
   std::size_t list_at = 0;         // where the emptied list's "[" is in the frame
 };
 
-// Splits the serialiser's compact JSON text when its largest list (the whole answer, or a member
-// of the top-level object) is longer than `part_bytes`; nothing otherwise.
-std::optional<SplitAnswer> split_answer(std::string_view json, std::size_t part_bytes = kAnswerPartBytes);
+// An answer as text: in parts when its largest list (the whole answer, or a member of the
+// top-level object; the first of equals) is longer than `part_bytes` and fills more than one
+// part, else whole. Either way the text is byte for byte the compact text of the value.
+struct AnswerText {
+  std::string whole;
+  std::optional<SplitAnswer> split;
+};
+AnswerText cut_answer(Json value, std::size_t part_bytes = kAnswerPartBytes);
 
 // The whole answer's text again (for a caller that takes one text).
 std::string join_answer(const SplitAnswer& split);
@@ -49,9 +57,10 @@ class PartWriter {
   std::vector<std::string> parts_;
 };
 
-// Puts written parts with the frame they belong to: `frame` is the compact JSON text of the answer
-// with the list emptied, `key` the JSON text of the member's name (null: the frame is the list).
-// Nothing when the frame holds no such empty list at its top level.
-std::optional<SplitAnswer> frame_answer(std::string frame, std::string_view key, std::vector<std::string> parts);
+// Puts written parts with the frame they belong to: `frame` is the answer with the list emptied,
+// `member` the name of the member that held it (none: the frame is the list). Nothing when the
+// frame holds no such empty list at its top level.
+std::optional<SplitAnswer> frame_answer(Json frame, std::optional<std::string_view> member,
+                                        std::vector<std::string> parts);
 
 }  // namespace velmora::bridge

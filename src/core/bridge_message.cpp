@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 namespace velmora::bridge {
 
@@ -37,30 +39,90 @@ bool token_matches(std::string_view presented, std::string_view expected) {
   return diff == 0;
 }
 
-bool nested_deeper_than(std::string_view json, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    const char c = json[i];
-    if (in_string) {
-      if (c == '\\') ++i;  // the escaped character is never a quote that ends the string
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    switch (c) {
-      case '"': in_string = true; break;
-      case '[':
-      case '{':
-        if (++depth > limit) return true;
-        break;
-      case ']':
-      case '}':
-        if (depth > 0) --depth;  // unbalanced text is the parser's to refuse
-        break;
-      default: break;
-    }
+namespace {
+
+// Builds the value as the parser reads it, and refuses to open a level past the limit: the parse
+// stops right there. Each new value goes into the innermost open array, or under the key just
+// read in the innermost open object; a parent is never changed while a child of it is open, so
+// the pointers held stay valid.
+class DepthLimitedBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  DepthLimitedBuilder(Json& root, std::size_t limit) : root_(root), limit_(limit) {}
+
+  bool too_deep() const { return too_deep_; }
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(number_integer_t value) { return put(value); }
+  bool number_unsigned(number_unsigned_t value) { return put(value); }
+  bool number_float(number_float_t value, const string_t&) { return put(value); }
+  bool string(string_t& value) { return put(std::move(value)); }
+  bool binary(binary_t& value) { return put(Json::binary(std::move(value))); }
+
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(string_t& name) {
+    // A key given twice keeps its first place and its last value, as the plain parse does.
+    member_ = &(*open_.back())[std::move(name)];
+    return true;
   }
-  return false;
+
+  bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
+
+ private:
+  template <class Value>
+  bool put(Value&& value) {
+    place() = Json(std::forward<Value>(value));
+    return true;
+  }
+
+  // Where the next value goes.
+  Json& place() {
+    if (open_.empty()) return root_;
+    Json& innermost = *open_.back();
+    if (!innermost.is_array()) return *member_;
+    innermost.emplace_back();
+    return innermost.back();
+  }
+
+  bool open(Json empty) {
+    if (open_.size() >= limit_) {
+      too_deep_ = true;
+      return false;
+    }
+    Json& level = place();
+    level = std::move(empty);
+    open_.push_back(&level);
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  std::size_t limit_;
+  std::vector<Json*> open_;
+  Json* member_ = nullptr;
+  bool too_deep_ = false;
+};
+
+}  // namespace
+
+Result<Json> parse_nested_at_most(std::string_view json, std::size_t limit) {
+  Json value;
+  DepthLimitedBuilder builder(value, limit);
+  if (Json::sax_parse(json.begin(), json.end(), &builder)) return value;
+  return fail(std::string(builder.too_deep() ? kTooDeep : kBadShape));
 }
 
 Result<std::string> read_message_text(std::size_t units, const PieceReader& read, std::size_t limit,
@@ -83,8 +145,9 @@ Result<Call> decode_message(std::string_view message, std::string_view token) {
   if (message.size() < kTokenLength || !token_matches(message.substr(0, kTokenLength), token))
     return fail(std::string(kNotOurBridge));
   const std::string_view json = message.substr(kTokenLength);
-  if (nested_deeper_than(json, kMaxNesting)) return fail(std::string(kTooDeep));
-  Json parsed = Json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
+  auto value = parse_nested_at_most(json);
+  if (!value) return fail(value.error());
+  Json& parsed = *value;
   auto cmd = parsed.is_object() ? parsed.find("cmd") : parsed.end();
   if (!parsed.is_object() || cmd == parsed.end() || !cmd->is_string()) return fail(std::string(kBadShape));
   Call call{cmd->get<std::string>(), Json::object()};

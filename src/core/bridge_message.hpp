@@ -34,9 +34,10 @@ std::string new_token();
 // Compares in time independent of where the texts differ. An empty expected token matches nothing.
 bool token_matches(std::string_view presented, std::string_view expected);
 
-// True when the JSON text opens more than `limit` arrays or objects inside each other. Brackets
-// inside strings do not count. One pass, no recursion, so any depth is judged safely.
-bool nested_deeper_than(std::string_view json, std::size_t limit);
+// The JSON text as a value, or why not: kTooDeep as soon as more than `limit` arrays or objects
+// are open inside each other (the parse stops there, nothing deeper is built), kBadShape when it
+// is not JSON. The parse keeps no recursion of its own, so any depth is judged safely.
+Result<Json> parse_nested_at_most(std::string_view json, std::size_t limit = kMaxNesting);
 
 struct Call {
   std::string cmd;
@@ -60,7 +61,8 @@ using PieceReader = std::function<TextPiece(std::size_t start, std::size_t count
 Result<std::string> read_message_text(std::size_t units, const PieceReader& read,
                                       std::size_t limit = kMaxMessageBytes, std::size_t piece_units = 1 << 20);
 
-// Judges a whole message against `token` and decodes it; the failure is one of the texts above.
+// Judges a whole message against `token` and decodes it in one parse; the failure is one of the
+// texts above.
 Result<Call> decode_message(std::string_view message, std::string_view token);
 
 }  // namespace velmora::bridge

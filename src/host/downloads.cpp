@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "host/webview.hpp"
+#include "host/scheme.hpp"
 
 namespace velmora::host {
 

@@ -1,8 +1,8 @@
 #include "host/theme.hpp"
 
 #include "core/bridge_message.hpp"
+#include "host/scheme.hpp"
 #include "host/script_text.hpp"
-#include "host/webview.hpp"
 
 namespace velmora::host {
 

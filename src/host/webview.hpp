@@ -1,36 +1,20 @@
 #pragma once
-// The WebKit view of a window: the app's own scheme answered from the embedded assets, the
-// command bridge (JSON text both ways, replies through the script-message reply API), event
-// delivery (payload passed as an argument, never as script source) and the navigation lock.
+// The WebKit view of a window: its settings, the scripts of the app's own pages, the offline
+// filter that must be in before anything loads, and the page brought back whenever the top frame
+// would leave it. The scheme it shows is host/scheme's, its bridge host/bridge's.
 #include <webkit2/webkit2.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-#include "core/answer.hpp"
 #include "core/dispatch.hpp"
-#include "core/serving.hpp"
+#include "host/bridge.hpp"
 #include "host/config.hpp"
-#include "platform/json.hpp"
+#include "host/scheme.hpp"
 
 namespace velmora::host {
-
-struct PartedAnswers;
-
-inline constexpr const char* kScheme = "velmora";
-inline constexpr const char* kSchemeHost = "localhost";
-// The page every window starts from, and the only origin that may talk to the back end.
-std::string app_url(const std::string& page);
-bool is_app_origin(const char* uri);
-
-// One per application: the scheme handler answering from `assets` (which must outlive the
-// context) and where the page's storage lives, in folders named after `identifier`.
-WebKitWebContext* create_web_context(const std::string& identifier, const serving::AssetTable& assets);
 
 class WebView {
  public:
@@ -52,27 +36,13 @@ class WebView {
   void emit(const std::string& event, const std::string& payload_json);
 
  private:
-  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                    gpointer self);
-  bool handle_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply);
-  bool handle_part_request(JSCValue* value, WebKitScriptMessageReply* reply);
-  Answer plugin_command(const std::string& cmd, Json args);
-  void page_ready(JSCValue* token);
-  void deliver(const std::string& event, const std::string& payload_json);
-  void install_bridge(const std::string& token);
   void on_load_changed(WebKitLoadEvent event);
   void filter_settled(bool added, const std::string& reason);
 
-  Dispatcher& dispatcher_;
   std::function<void(const std::string&)> on_test_message_;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
-  bool ready_ = false;
-  // The token of the document now in the top frame, and the one the bridge script now installed
-  // will give the next document. Both are ours, generated per load; see install_bridge().
-  std::string token_;
-  std::string next_token_;
-  WebKitUserScript* bridge_script_ = nullptr;
+  std::unique_ptr<Bridge> bridge_;
   std::string home_page_;
   bool filter_settled_ = false;
   bool load_waiting_ = false;
@@ -80,9 +50,6 @@ class WebView {
   static constexpr int kMostRestarts = 3;
   int restarts_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::deque<std::pair<std::string, std::string>> pending_events_;
-  std::shared_ptr<PartedAnswers> parted_;
-  unsigned next_event_id_ = 1;
 };
 
 }  // namespace velmora::host

@@ -63,7 +63,7 @@ TEST(AnswerParts, FrameAndPartsGiveBackTheWholeAnswerWhateverTheStringsHold) {
     const std::string text = whole.dump();
     for (std::size_t part_bytes : {std::size_t{1}, std::size_t{7}, std::size_t{40}, std::size_t{333}}) {
       SCOPED_TRACE(testing::Message() << "part_bytes " << part_bytes << " of " << text);
-      const auto split = split_answer(text, part_bytes);
+      const auto split = cut_answer(whole, part_bytes).split;
       ASSERT_TRUE(split.has_value());
       EXPECT_EQ(reassemble(*split), whole);
       if (part_bytes == 1) {
@@ -76,15 +76,17 @@ TEST(AnswerParts, FrameAndPartsGiveBackTheWholeAnswerWhateverTheStringsHold) {
 TEST(AnswerParts, OnlyAnswersWithALongListAreSplit) {
   const Json numbers = std::vector<int>(1000, 7);
   const std::string big_list = numbers.dump();
-  EXPECT_TRUE(split_answer(big_list, 100).has_value());
-  EXPECT_FALSE(split_answer(big_list, big_list.size()).has_value()) << "short enough to go whole";
-  EXPECT_FALSE(split_answer(Json{{"text", std::string(1000, 'x')}, {"few", Json::array({1})}}.dump(), 100))
+  EXPECT_TRUE(cut_answer(numbers, 100).split.has_value());
+  EXPECT_FALSE(cut_answer(numbers, big_list.size()).split.has_value()) << "short enough to go whole";
+  EXPECT_FALSE(cut_answer(Json{{"text", std::string(1000, 'x')}, {"few", Json::array({1})}}, 100).split)
       << "long, but not because of a list";
-  EXPECT_FALSE(split_answer(Json{{"deep", Json{{"list", numbers}}}}.dump(), 100)) << "lists below the first member stay";
-  EXPECT_FALSE(split_answer("\"" + std::string(1000, '[') + "\"", 100));
+  EXPECT_FALSE(cut_answer(Json{{"deep", Json{{"list", numbers}}}}, 100).split) << "lists below the first member stay";
+  EXPECT_FALSE(cut_answer(Json("\"" + std::string(1000, '[') + "\""), 100).split);
+  EXPECT_FALSE(cut_answer(Json::array({std::string(1000, 'x')}), 100).split) << "one element fills one part only";
 
   // Of several lists, the longest is the one split.
-  const auto split = split_answer(Json{{"a", std::vector<int>(300, 1)}, {"b", numbers}, {"c", Json::array()}}.dump(), 100);
+  const auto split =
+      cut_answer(Json{{"a", std::vector<int>(300, 1)}, {"b", numbers}, {"c", Json::array()}}, 100).split;
   ASSERT_TRUE(split.has_value());
   EXPECT_EQ(split->key, "\"b\"");
   EXPECT_EQ(Json::parse(split->frame)["a"].size(), 300u);
@@ -125,7 +127,7 @@ TEST(AnswerParts, AListWrittenInPartsGivesTheTextOfTheWholeAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.items << " items in parts of " << c.part_bytes);
     const storage::DirectoryListing listing = hostile_listing(c.items);
-    const std::string whole = Answer::from(Result<storage::DirectoryListing>(listing)).body;
+    const std::string whole = Answer::from(Result<storage::DirectoryListing>(listing)).whole();
 
     const Answer one = Answer::with_list(listing, &storage::DirectoryListing::items, "items", 0);
     EXPECT_FALSE(one.split.has_value()) << "a caller that takes no parts gets one text";
@@ -147,36 +149,68 @@ TEST(AnswerParts, WrittenPartsNeedTheFrameToHoldTheirEmptyList) {
   const std::vector<std::string> parts = {"[1,2]", "[3]"};
   struct Case {
     std::string frame;
-    std::string key;
+    std::optional<std::string_view> member;  // none: the frame is the list
     std::optional<std::size_t> list_at;
   };
   const Case cases[] = {
-      {R"({"a":[],"items":[]})", R"("items")", 16},
-      {R"({"items":[1],"b":{"items":[]}})", R"("items")", std::nullopt},  // not empty, and not at the top
-      {R"({"other":[]})", R"("items")", std::nullopt},
-      {R"({"x":""items":[]"})", R"("items")", std::nullopt},  // inside a string
-      {"[]", "null", 0},
-      {"[1]", "null", std::nullopt},
+      {R"({"a":[],"items":[]})", "items", 16},
+      {R"({"items":[1],"b":{"items":[]}})", "items", std::nullopt},  // not empty, and not at the top
+      {R"({"other":[]})", "items", std::nullopt},
+      {R"({"x":"\"items\":[]"})", "items", std::nullopt},  // inside a string
+      {R"({"x":{"y":"]"},"it\"ems":[],"z":[1]})", "it\"ems", 25},
+      {"[]", std::nullopt, 0},
+      {"[1]", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);
-    const auto split = frame_answer(c.frame, c.key, parts);
+    const auto split = frame_answer(Json::parse(c.frame), c.member, parts);
     ASSERT_EQ(split.has_value(), c.list_at.has_value());
     if (!split) continue;
     EXPECT_EQ(split->list_at, *c.list_at);
+    EXPECT_EQ(split->frame, c.frame) << "the frame as the serialiser writes it";
     Json expected = Json::parse(c.frame);
-    if (c.key == "null") expected = Json::array({1, 2, 3});
-    else expected[Json::parse(c.key).get<std::string>()] = Json::array({1, 2, 3});
+    if (!c.member) expected = Json::array({1, 2, 3});
+    else expected[std::string(*c.member)] = Json::array({1, 2, 3});
     EXPECT_EQ(Json::parse(join_answer(*split)), expected);
   }
 }
 
-TEST(AnswerParts, SplitAfterTheFactJoinsBackToTheSameText) {
-  const Json list = hostile_list();
-  const std::string text = Json{{"before", 1}, {"list", list}, {"after", Json::array({"]"})}}.dump();
-  const auto split = split_answer(text, 20);
-  ASSERT_TRUE(split.has_value());
-  EXPECT_EQ(join_answer(*split), text);
+// Whatever the value holds, its text in parts put together is the serialiser's text of it, byte
+// for byte; invalid UTF-8 included, in names as in values.
+TEST(AnswerParts, CutAnswersGiveTheSerialisersTextByteForByte) {
+  Json odd_names = Json::object();
+  odd_names["\xff\xfe"] = hostile_list();
+  odd_names[""] = Json::array({"\xc3", 1.0, 1e300, -0.0, 18446744073709551615u, -9223372036854775807 - 1});
+  odd_names["same"] = Json::array({1, 2});
+  odd_names["size"] = Json::array({3, 4});  // as long as "same": the first of equals is cut
+  const Json values[] = {
+      hostile_list(),
+      odd_names,
+      Json{{"before", 1}, {"list", hostile_list()}, {"after", Json::array({"]"})}},
+      Json::array(),
+      Json::object(),
+      Json{{"empty", Json::array()}},
+      Json("text \xff"),
+      Json(nullptr),
+  };
+  for (const Json& value : values) {
+    const std::string expected = dump_json(value);
+    for (std::size_t part_bytes : {std::size_t{0}, std::size_t{1}, std::size_t{20}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << "part_bytes " << part_bytes << " of " << expected);
+      const AnswerText text = cut_answer(value, part_bytes);
+      if (!text.split) {
+        EXPECT_EQ(text.whole, expected);
+        continue;
+      }
+      EXPECT_TRUE(text.whole.empty());
+      EXPECT_GT(text.split->parts.size(), 1u);
+      EXPECT_EQ(text.split->frame.substr(text.split->list_at, 2), "[]");
+      EXPECT_EQ(join_answer(*text.split), expected);
+    }
+  }
+  const auto split = cut_answer(odd_names, 1).split;
+  ASSERT_TRUE(split);
+  EXPECT_EQ(split->key, dump_json(Json("\xff\xfe")));
 }
 
 }  // namespace

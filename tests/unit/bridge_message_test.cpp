@@ -24,28 +24,52 @@ std::string nested(std::size_t levels, std::string_view open = "[", std::string_
 
 const std::string kToken(kTokenLength, 'a');
 
-TEST(BridgeNesting, CountsOnlyBracketsOutsideStrings) {
+TEST(BridgeNesting, TheParseStopsPastTheLimitAndCountsOnlyRealLevels) {
   struct Case {
     std::string json;
     std::size_t limit;
-    bool deeper;
+    std::string_view error;  // empty: parsed
   };
   const std::vector<Case> cases = {
-      {"{}", 1, false},
-      {"{\"a\":[1]}", 1, true},
-      {"{\"a\":[1]}", 2, false},
-      {"[[],[],[[]]]", 2, true},
-      {"[[],[],[]]", 2, false},
-      {R"(["[[[[[[", "{{{{"])", 1, false},
-      {R"(["\"[[[", "\\", [[1]]])", 2, true},  // an escaped quote does not end the string
-      {R"(["\\"])", 1, false},                     // an escaped backslash does not escape the quote
-      {"]]]]][", 1, false},                        // stray closers never lower the count below zero
-      {nested(512), kMaxNesting, false},
-      {nested(513), kMaxNesting, true},
-      {nested(50000, "{\"a\":", "}"), kMaxNesting, true},
+      {"{}", 1, ""},
+      {"7", 0, ""},
+      {"{\"a\":[1]}", 1, kTooDeep},
+      {"{\"a\":[1]}", 2, ""},
+      {"[[],[],[[]]]", 2, kTooDeep},
+      {"[[],[],[]]", 2, ""},
+      {R"(["[[[[[[", "{{{{"])", 1, ""},
+      {R"(["\"[[[", "\\", [[1]]])", 2, kTooDeep},  // an escaped quote does not end the string
+      {R"(["\\"])", 1, ""},                         // an escaped backslash does not escape the quote
+      {"]]]]][", 1, kBadShape},
+      {nested(512), kMaxNesting, ""},
+      {nested(513), kMaxNesting, kTooDeep},
+      {nested(513) + "garbage", kMaxNesting, kTooDeep},   // refused where the limit is passed
+      {"x" + nested(513), kMaxNesting, kBadShape},        // and not before a fault that comes first
+      {nested(50000, "{\"a\":", "}"), kMaxNesting, kTooDeep},
+      {nested(3, "[", "]", "1") + "]", kMaxNesting, kBadShape},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(nested_deeper_than(c.json, c.limit), c.deeper) << c.json.substr(0, 40) << " limit " << c.limit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json.substr(0, 40) + " limit " + std::to_string(c.limit));
+    auto parsed = parse_nested_at_most(c.json, c.limit);
+    EXPECT_EQ(parsed ? std::string_view() : std::string_view(parsed.error()), c.error);
+    if (parsed) {
+      EXPECT_EQ(*parsed, Json::parse(c.json));
+    }
+  }
+}
+
+TEST(BridgeNesting, BuildsTheSameValueAsThePlainParse) {
+  const std::vector<std::string> texts = {
+      R"({"b":1,"a":[true,false,null,-3,18446744073709551615,2.5e3,"\u00e9\ud83d\ude00"],"c":{}})",
+      R"({"a":1,"b":2,"a":3})",  // a key given twice keeps its first place and its last value
+      R"([[1,[2,[3,{"k":[{}]}]]],[],{"":""}])",
+      R"("just text")",
+  };
+  for (const std::string& text : texts) {
+    auto parsed = parse_nested_at_most(text, kMaxNesting);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(dump_json(*parsed), dump_json(Json::parse(text))) << "same members in the same order";
+  }
 }
 
 TEST(BridgeMessage, RefusesWhatIsNotFromTheBridgeOrOverTheLimits) {
