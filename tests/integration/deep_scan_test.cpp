@@ -36,13 +36,6 @@ Json scan(const Json& args, std::vector<Json>* events = nullptr) {
   return r.json();
 }
 
-Json find_by(const Json& list, const std::string& key, const std::string& value) {
-  for (const auto& item : list) {
-    if (item[key] == value) return item;
-  }
-  return nullptr;
-}
-
 // Events gathered from a scan running in this process.
 struct EventLog {
   std::mutex mutex;

@@ -288,7 +288,9 @@ TEST_F(FaultInjection, DirectoriesThatCannotBeReadAreSkippedNotFatal) {
     if (s.exit_code == 0) {
       Json v = Json::parse(o.out, nullptr, false);
       ASSERT_FALSE(v.is_discarded()) << o.out;
-      if (s.check) EXPECT_EQ(s.check(v), "");
+      if (s.check) {
+        EXPECT_EQ(s.check(v), "");
+      }
     } else {
       EXPECT_EQ(o.err.rfind(s.error_prefix, 0), 0u) << o.err;
     }

@@ -202,7 +202,9 @@ TEST_F(HostileFixture, CommandsThatChangeThingsDoSoOnlyToWhatTheyWereGiven) {
   // leads to lies outside and must stay as it was (checked at the end of the test).
   call("toggle_startup_application", Json({{"filePath", world_.autostart + "/linked.desktop"}, {"enable", false}}).dump());
   for (const auto& item : Json::parse(call("get_startup_applications", "{}").body)) {
-    if (item["name"] == "Agent" || item["name"] == "Off") EXPECT_EQ(item["is_enabled"], true) << item.dump();
+    if (item["name"] == "Agent" || item["name"] == "Off") {
+      EXPECT_EQ(item["is_enabled"], true) << item.dump();
+    }
   }
 
   // Links are removed as links, whether deleted for good, trashed or cleaned up.
