@@ -56,8 +56,7 @@ void on_theme_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
   if (write_theme(follower->path, *theme)) follower->theme = *theme;
 }
 
-}  // namespace
-
+// "<user data dir>/<identifier>/window-theme".
 std::string theme_file(const std::string& identifier) {
   gchar* path = g_build_filename(g_get_user_data_dir(), identifier.c_str(), "window-theme", nullptr);
   std::string out = path;
@@ -65,11 +64,14 @@ std::string theme_file(const std::string& identifier) {
   return out;
 }
 
+// "light" / "dark" as the page names them; anything else is no theme.
 std::optional<Theme> theme_named(std::string_view name) {
   if (name == "light") return Theme::light;
   if (name == "dark") return Theme::dark;
   return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<Theme> theme_in_message(std::string_view message, const TokenCheck& from_bridge) {
   if (message.size() <= bridge::kTokenLength || !from_bridge || !from_bridge(message.substr(0, bridge::kTokenLength)))
