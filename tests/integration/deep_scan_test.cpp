@@ -41,7 +41,7 @@ struct EventLog {
   std::mutex mutex;
   std::vector<Json> events;
   deep_scan::EventSink sink() {
-    return [this](const std::string& name, const std::string& payload) {
+    return [this](const std::string&, const std::string& payload) {
       std::lock_guard lock(mutex);
       events.push_back(Json::parse(payload));
     };

@@ -141,7 +141,8 @@ std::string snapshot_diff(const Snapshot& before, const Snapshot& after) {
   return out;
 }
 
-std::string system_landmarks() {
+// Identity of a few real system paths (device and inode), to show they are still there.
+static std::string system_landmarks() {
   std::string out;
   for (const char* p : {"/", "/etc", "/etc/passwd", "/etc/hostname", "/usr", "/usr/bin", "/bin/sh", "/home",
                         "/root", "/var", "/var/lib", "/dev/null", "/tmp"}) {

@@ -61,8 +61,9 @@ TEST_F(SharedState, ScanFlagsFlippedWhileScansRun) {
     for (const Answer& a : answers) {
       if (a.ok) {
         EXPECT_EQ(Json::parse(a.body)["file_count"], 1600);
+      } else {
+        EXPECT_EQ(a.body, "Scan was cancelled by the user.");
       }
-      else EXPECT_EQ(a.body, "Scan was cancelled by the user.");
     }
   }
   for (const auto& [name, payload] : app_.events()) {

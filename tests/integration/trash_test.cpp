@@ -135,8 +135,9 @@ TEST(TrashRecords, OnlyRegularBoundedUtf8RecordsAreRead) {
   for (const auto& item : overview.items) {
     if (item.id == "fine") {
       EXPECT_EQ(item.original_path, "/ok");
+    } else {
+      EXPECT_EQ(item.original_path, "Unknown (trashed " + item.id + ")") << item.id;
     }
-    else EXPECT_EQ(item.original_path, "Unknown (trashed " + item.id + ")") << item.id;
   }
   for (const char* id : {"fifo", "huge", "latin1", "dir"}) {
     EXPECT_EQ(trash::restore_item_from_trash(t.dirs, id).error(),
