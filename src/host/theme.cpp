@@ -137,10 +137,10 @@ void start_in_stored_theme(GtkWindow* window, WebKitWebView* view, const std::st
   g_signal_connect_data(
       content, "script-message-received::velmoraTheme", G_CALLBACK(on_theme_message), follower,
       [](gpointer data, GClosure*) {
-        auto* follower = static_cast<Follower*>(data);
-        if (follower->view)
-          g_object_remove_weak_pointer(G_OBJECT(follower->view), reinterpret_cast<gpointer*>(&follower->view));
-        delete follower;
+        auto* ended = static_cast<Follower*>(data);
+        if (ended->view)
+          g_object_remove_weak_pointer(G_OBJECT(ended->view), reinterpret_cast<gpointer*>(&ended->view));
+        delete ended;
       },
       GConnectFlags(0));
 }

@@ -57,6 +57,11 @@ TEST_F(HostileFixture, NamesThatAreNotUtf8ReachThePageAsValidText) {
     ASSERT_TRUE(a.ok) << p.command << ": " << a.body;
     EXPECT_TRUE(has_replacement_character(a.body)) << p.command << " did not show the odd name: " << a.body;
   }
+  // Only the stray byte is replaced; the rest of the name is shown as it is.
+  const std::string leftovers = call("get_application_leftovers", "{}").body;
+  EXPECT_TRUE(leftovers.find("\xef\xbf\xbd" "app") != std::string::npos ||
+              leftovers.find("\\ufffdapp") != std::string::npos)
+      << leftovers;
   // The trash lists an entry with a Latin-1 name by its shown (lossy) id; that id names no
   // entry, so restoring it is refused rather than restoring something else.
   Answer restore = call("restore_trash_item", Json({{"trashId", "bad\xef\xbf\xbd.txt"}}).dump());
