@@ -20,7 +20,8 @@ command -v clang++ >/dev/null || { echo "error: clang++ is missing (apt-get inst
 echo "==> Building the fuzz targets (clang, ASan + UBSan)"
 mkdir -p "$BUILD"
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_FUZZ=ON -DVELMORA_BUILD_HOST=OFF -DVELMORA_BUILD_TESTS=OFF >"$BUILD/configure.log" 2>&1 ||
+  -DVELMORA_FUZZ=ON -DVELMORA_BUILD_HOST=OFF -DVELMORA_BUILD_TESTS=OFF -DVELMORA_WERROR="${VELMORA_WERROR:-OFF}" \
+  >"$BUILD/configure.log" 2>&1 ||
   { cat "$BUILD/configure.log"; exit 1; }
 cmake --build "$BUILD" --target velmora_fuzzers -j "${JOBS:-4}"
 

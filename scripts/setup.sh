@@ -6,6 +6,9 @@ VELMORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VELMORA_BUILD="$VELMORA_ROOT/build"
 VELMORA_PACKAGE_BUILD="$VELMORA_ROOT/build-package"
 JOBS="${JOBS:-4}"
+# ON turns our compiler warnings into errors (scripts/test.sh sets it); a user's build on a newer
+# compiler, with warnings we have not seen yet, still succeeds.
+VELMORA_WERROR="${VELMORA_WERROR:-OFF}"
 
 # Build tools and libraries of the program.
 BUILD_PACKAGES=(
@@ -94,7 +97,7 @@ build_interface() {
 build_program() {
   say "Building Velmora" &&
     cmake -S "$VELMORA_ROOT" -B "$VELMORA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DVELMORA_BUILD_HOST=ON -DVELMORA_DIST_DIR="$VELMORA_ROOT/dist" &&
+      -DVELMORA_BUILD_HOST=ON -DVELMORA_DIST_DIR="$VELMORA_ROOT/dist" -DVELMORA_WERROR="$VELMORA_WERROR" &&
     cmake --build "$VELMORA_BUILD" -j "$JOBS"
 }
 

@@ -4,6 +4,9 @@
 # tests under ThreadSanitizer, the interface's tests, the page end-to-end tests, the real-window
 # tests under Xvfb, the Debian package's checks (as root also installed, started and removed again)
 # and the fuzz runs when they exist. Ends with a summary; exits non-zero when anything failed.
+# A new compiler warning fails the build stages here: gcc's in the program's build (every target),
+# clang's in a build of the core, the tools and the tests of its own and in the fuzz build.
+export VELMORA_WERROR=ON
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 set +e
 
@@ -27,6 +30,14 @@ stage() {  # NAME COMMAND...
   return "$status"
 }
 
+# clang warns where gcc does not (an `if` around an assertion macro, for one), so the core, the
+# tools and the tests are built once more with it, only for its warnings; the window's code needs
+# the built interface and is left to gcc.
+build_with_clang() {
+  CC=clang CXX=clang++ cmake -S "$VELMORA_ROOT" -B "$VELMORA_ROOT/build-clang" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_HOST=OFF -DVELMORA_WERROR=ON &&
+    cmake --build "$VELMORA_ROOT/build-clang" -j "$JOBS"
+}
 run_ctest() { ctest --test-dir "$VELMORA_BUILD" --output-on-failure -j "$JOBS" --no-tests=error; }
 run_sanitized() {
   (cd "$VELMORA_ROOT" && cmake --preset asan && cmake --build --preset asan -j "$JOBS" &&
@@ -74,6 +85,7 @@ if stage "Set up the machine" setup_machine test; then
   stage "Build the interface" build_interface && interface_built=1
   [ "$interface_built" -eq 1 ] && stage "Build the program and its tests" build_program && program_built=1
   [ "$program_built" -eq 1 ] && stage "C++ unit, integration and window-level tests (ctest)" run_ctest
+  stage "Core, tools and tests built with clang, warnings as errors" build_with_clang
   stage "Core tests under ASan+UBSan" run_sanitized
   stage "Shared-state tests under ThreadSanitizer" run_thread_sanitized
   stage "Interface tests (npm test)" run_ui_tests

@@ -50,12 +50,12 @@ AppContext build_context_on_thread() {
   int error = pthread_create(
       &thread, &attributes,
       [](void* data) -> void* {
-        auto* job = static_cast<Job*>(data);
+        auto* work = static_cast<Job*>(data);
         pthread_setname_np(pthread_self(), "velmora-context");
         try {
-          job->context = build_context();
+          work->context = build_context();
         } catch (...) {
-          job->failed = true;
+          work->failed = true;
         }
         return nullptr;
       },

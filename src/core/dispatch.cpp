@@ -47,7 +47,8 @@ std::string Dispatcher::not_found_text(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }
 
-std::string describe_exception(std::exception_ptr e) {
+// Turns whatever a background job threw into the command's failure text.
+static std::string describe_exception(std::exception_ptr e) {
   try {
     std::rethrow_exception(e);
   } catch (const std::exception& ex) {

@@ -49,7 +49,4 @@ class Dispatcher {
   std::vector<std::shared_ptr<runtime::SerialLane>> lanes_;  // per row; none: a thread of its own
 };
 
-// Turns whatever a background job threw into the command's failure text.
-std::string describe_exception(std::exception_ptr e);
-
 }  // namespace velmora

@@ -236,7 +236,7 @@ void App::exit(int status) {
     if (!exit_scheduled_) {
       exit_scheduled_ = true;
       g_idle_add_full(G_PRIORITY_DEFAULT, quit_loop, g_main_loop_ref(loop),
-                      [](gpointer loop) { g_main_loop_unref(static_cast<GMainLoop*>(loop)); });
+                      [](gpointer held) { g_main_loop_unref(static_cast<GMainLoop*>(held)); });
     }
     return;
   }

@@ -56,8 +56,7 @@ void on_theme_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
   if (write_theme(follower->path, *theme)) follower->theme = *theme;
 }
 
-}  // namespace
-
+// "<user data dir>/<identifier>/window-theme".
 std::string theme_file(const std::string& identifier) {
   gchar* path = g_build_filename(g_get_user_data_dir(), identifier.c_str(), "window-theme", nullptr);
   std::string out = path;
@@ -65,11 +64,14 @@ std::string theme_file(const std::string& identifier) {
   return out;
 }
 
+// "light" / "dark" as the page names them; anything else is no theme.
 std::optional<Theme> theme_named(std::string_view name) {
   if (name == "light") return Theme::light;
   if (name == "dark") return Theme::dark;
   return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<Theme> theme_in_message(std::string_view message, const TokenCheck& from_bridge) {
   if (message.size() <= bridge::kTokenLength || !from_bridge || !from_bridge(message.substr(0, bridge::kTokenLength)))
@@ -135,10 +137,10 @@ void start_in_stored_theme(GtkWindow* window, WebKitWebView* view, const std::st
   g_signal_connect_data(
       content, "script-message-received::velmoraTheme", G_CALLBACK(on_theme_message), follower,
       [](gpointer data, GClosure*) {
-        auto* follower = static_cast<Follower*>(data);
-        if (follower->view)
-          g_object_remove_weak_pointer(G_OBJECT(follower->view), reinterpret_cast<gpointer*>(&follower->view));
-        delete follower;
+        auto* ended = static_cast<Follower*>(data);
+        if (ended->view)
+          g_object_remove_weak_pointer(G_OBJECT(ended->view), reinterpret_cast<gpointer*>(&ended->view));
+        delete ended;
       },
       GConnectFlags(0));
 }

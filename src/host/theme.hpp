@@ -15,15 +15,11 @@ namespace velmora::host {
 
 enum class Theme { dark, light };
 
-// "<user data dir>/<identifier>/window-theme".
-std::string theme_file(const std::string& identifier);
 // Dark unless the file holds exactly "light" (a missing, unreadable or odd file is dark, the
 // page's own default).
 Theme read_theme(const std::string& path);
 // Atomically; the folder is made when missing. False when it could not be written.
 bool write_theme(const std::string& path, Theme theme);
-// "light" / "dark" as the page names them; anything else is no theme.
-std::optional<Theme> theme_named(std::string_view name);
 // Whether a token is the one the bridge of the page now shown holds.
 using TokenCheck = std::function<bool(std::string_view presented)>;
 // The theme a message of the page's bridge names: the bridge's token followed by "light" or

@@ -85,8 +85,8 @@ std::optional<std::string> program_output(const std::vector<std::string>& argv, 
   return std::move(result.out);
 }
 
-}  // namespace
-
+// The desktop-entry folders, in reading order; the user's own two (entries and Flatpak exports)
+// are left out without a home directory.
 std::vector<std::string> desktop_entry_dirs(const std::optional<std::string>& home) {
   std::vector<std::string> dirs = {"/usr/share/applications", "/usr/local/share/applications"};
   if (home) dirs.push_back(platform::join_path(*home, ".local/share/applications"));
@@ -95,11 +95,14 @@ std::vector<std::string> desktop_entry_dirs(const std::optional<std::string>& ho
   return dirs;
 }
 
+// The folders of this session (home directory lookup) and the inherited PATH.
 AppScanSources system_app_sources() {
   AppScanSources sources;
   sources.desktop_dirs = desktop_entry_dirs(home_directory());
   return sources;
 }
+
+}  // namespace
 
 bool AppCatalog::add(maintenance::InstalledApp app) {
   if (!ids_.insert(app.id).second) return false;
@@ -121,7 +124,8 @@ std::string package_type_for_path(std::string_view path) {
   return "System Package";
 }
 
-void add_desktop_entries(AppCatalog& catalog, const std::string& dir_path) {
+// Every launcher entry of one folder (listing order, one level).
+static void add_desktop_entries(AppCatalog& catalog, const std::string& dir_path) {
   platform::Directory dir(dir_path);
   std::string_view entry;
   unsigned char type;

@@ -18,13 +18,6 @@ struct AppScanSources {
   std::chrono::milliseconds program_deadline = std::chrono::seconds(30);
 };
 
-// The desktop-entry folders, in reading order; the user's own two (entries and Flatpak exports)
-// are left out without a home directory.
-std::vector<std::string> desktop_entry_dirs(const std::optional<std::string>& home);
-
-// The folders of this session (home directory lookup) and the inherited PATH.
-AppScanSources system_app_sources();
-
 // The applications of one scan by id: whoever is entered first keeps the id.
 class AppCatalog {
  public:
@@ -41,9 +34,6 @@ class AppCatalog {
 
 // "Flatpak", "Snap", "User Desktop" or "System Package", judged on the whole path text.
 std::string package_type_for_path(std::string_view path);
-
-// Every launcher entry of one folder (listing order, one level).
-void add_desktop_entries(AppCatalog& catalog, const std::string& dir);
 
 // The output of `flatpak list --app --columns=application,name,version,size` (valid UTF-8).
 void add_flatpak_listing(AppCatalog& catalog, std::string_view output);

@@ -109,13 +109,14 @@ std::vector<Line> split_keeping_ends(std::string_view content) {
   return lines;
 }
 
-}  // namespace
-
+// The folders of this session (home directory lookup).
 AutostartFolders system_autostart_folders() {
   AutostartFolders folders;
   if (auto home = home_directory()) folders.user = platform::join_path(*home, ".config/autostart");
   return folders;
 }
+
+}  // namespace
 
 std::optional<maintenance::StartupItem> parse_startup_entry(std::string_view file_name,
                                                        std::string_view content) {

@@ -16,9 +16,6 @@ struct AutostartFolders {
   std::string system = "/etc/xdg/autostart";
 };
 
-// The folders of this session (home directory lookup).
-AutostartFolders system_autostart_folders();
-
 // Entries of both folders, user first, sorted by lower-cased name (stable).
 std::vector<maintenance::StartupItem> get_startup_items(const AutostartFolders& folders);
 std::vector<maintenance::StartupItem> get_startup_items();

@@ -10,7 +10,7 @@
 
 namespace velmora {
 
-namespace commands::cleanup {
+namespace {
 
 Answer scan_cleanup_candidates(const Args&, const CommandContext&) {
   return Answer::value(to_json(maintenance::cleanup::scan_all_cleanup_targets()));
@@ -43,10 +43,6 @@ Answer empty_trash_command(const Args&, const CommandContext&) {
   return Answer::value(Json(*freed));
 }
 
-}  // namespace commands::cleanup
-
-namespace {
-
 Answer get_installed_applications(const Args&, const CommandContext&) {
   return Answer::value(to_json(maintenance::apps::scan_installed_applications()));
 }
@@ -72,7 +68,6 @@ Answer toggle_startup_application(const Args& args, const CommandContext&) {
 }  // namespace
 
 CommandRows maintenance::command_rows() {
-  using namespace commands::cleanup;
   using Text = std::string;
   using Texts = std::vector<std::string>;
   return {

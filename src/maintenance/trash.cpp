@@ -104,7 +104,9 @@ TrashDirs trash_dirs_at(const std::string& trash_root) {
                    platform::join_path(trash_root, "info")};
 }
 
-TrashDirs get_user_trash_dirs() { return trash_dirs_at(storage::trash_folders::home_trash_text()); }
+// The directories of user_trash_directory(), or of "/home/.local/share/Trash" when there is no
+// home directory. Touches nothing on disk.
+static TrashDirs get_user_trash_dirs() { return trash_dirs_at(storage::trash_folders::home_trash_text()); }
 
 TrashInfo parse_trash_info(std::string_view content) {
   TrashInfo info;
@@ -116,16 +118,14 @@ TrashInfo parse_trash_info(std::string_view content) {
   return info;
 }
 
-std::optional<TrashInfo> read_trash_info(int dir_fd, const std::string& name) {
+// Reads the record `name` of a held info directory: only a regular file (never through a link)
+// of at most 1 MiB holding valid UTF-8; otherwise absent.
+static std::optional<TrashInfo> read_trash_info(int dir_fd, const std::string& name) {
   // Whoever can write the trash can put a link, a FIFO or a device node under a record's name;
   // only the regular file itself is read.
   auto record = regular_file::read(dir_fd, name);
   if (!record || !text::is_valid_utf8(record->bytes)) return std::nullopt;
   return parse_trash_info(record->bytes);
-}
-
-std::optional<TrashInfo> read_trash_info(const std::string& record_path) {
-  return read_trash_info(AT_FDCWD, record_path);
 }
 
 std::optional<std::string> decode_restore_path(std::string_view stored) {

@@ -18,11 +18,9 @@ struct TrashDirs {
   std::string info;   // one "<name>.trashinfo" record per entry
 };
 
-// The directories of user_trash_directory(), or of "/home/.local/share/Trash" when there is no
-// home directory. Touches nothing on disk. Every command below holds the three folders once
-// (storage/trash_folders.hpp) and refuses, changing nothing, when one is not the user's own.
-TrashDirs get_user_trash_dirs();
-// The directories of the trash rooted at `trash_root`.
+// The directories of the trash rooted at `trash_root`. Every command below holds the three
+// folders once (storage/trash_folders.hpp) and refuses, changing nothing, when one is not the
+// user's own; without folders of their own they act on the user's trash.
 TrashDirs trash_dirs_at(const std::string& trash_root);
 
 // The two keys a record is read for; the last line of each key wins.
@@ -33,12 +31,6 @@ struct TrashInfo {
 
 // Lines start at the first column, keys are case-sensitive, no header is needed.
 TrashInfo parse_trash_info(std::string_view content);
-
-// Reads a record: only a regular file (never through a link) of at most 1 MiB holding valid
-// UTF-8; otherwise absent.
-std::optional<TrashInfo> read_trash_info(const std::string& record_path);
-// The same for the record `name` in a held info directory.
-std::optional<TrashInfo> read_trash_info(int dir_fd, const std::string& name);
 
 // The restore target of a "Path=" value: %XX escapes decoded (a "%" without two hex digits stays
 // as it is). Absent when the result is not an absolute path, has a "." or ".." component or

@@ -58,8 +58,7 @@ void read_extra_accounts(std::vector<Account>* out) {
   }
 }
 
-}  // namespace
-
+// The 18 protected locations, in the order that decides which one a refusal names.
 const std::vector<std::string>& protected_locations() {
   static const std::vector<std::string> list = {
       "/boot", "/etc",  "/bin", "/sbin", "/usr",  "/lib",     "/lib64",   "/lib32",       "/libx32",
@@ -67,6 +66,9 @@ const std::vector<std::string>& protected_locations() {
   return list;
 }
 
+// The accounts of the password database, plus those of the passwd-format file named by
+// VELMORA_EXTRA_ACCOUNTS when it is set (it adds protected homes, it never removes any: tests
+// use it for accounts they cannot create).
 std::vector<Account> system_accounts() {
   std::vector<Account> out;
   {
@@ -89,6 +91,8 @@ std::vector<Account> system_accounts() {
   read_extra_accounts(&out);
   return out;
 }
+
+}  // namespace
 
 Gate::Gate(std::vector<std::string> locations, std::optional<std::string> home, std::vector<Account> accounts)
     : locations_(std::move(locations)), accounts_(std::move(accounts)) {

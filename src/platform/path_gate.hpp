@@ -17,14 +17,6 @@ struct Account {
   std::string home;
 };
 
-// The accounts of the password database, plus those of the passwd-format file named by
-// VELMORA_EXTRA_ACCOUNTS when it is set (it adds protected homes, it never removes any: tests
-// use it for accounts they cannot create).
-std::vector<Account> system_accounts();
-
-// The 18 protected locations, in the order that decides which one a refusal names.
-const std::vector<std::string>& protected_locations();
-
 class Gate {
  public:
   Gate(std::vector<std::string> locations, std::optional<std::string> home, std::vector<Account> accounts);

@@ -33,6 +33,13 @@ constexpr std::chrono::milliseconds kFallbackPoll{20};
 
 std::string error_text(int err) { return std::strerror(err); }
 
+// The PATH of this process, or the usual system directories when it has none.
+std::string default_search_path() {
+  const char* p = std::getenv("PATH");
+  if (p && *p) return p;
+  return "/usr/local/bin:/usr/bin:/bin";
+}
+
 struct Pipe {
   UniqueFd read_end;
   UniqueFd write_end;
@@ -233,12 +240,6 @@ bool drain(Stream& s) {
 }
 
 }  // namespace
-
-std::string default_search_path() {
-  const char* p = std::getenv("PATH");
-  if (p && *p) return p;
-  return "/usr/local/bin:/usr/bin:/bin";
-}
 
 Result<std::string> find_program(const std::string& name, const std::string& search_path) {
   if (name.empty()) return fail(error_text(ENOENT));

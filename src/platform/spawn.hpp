@@ -19,9 +19,6 @@
 
 namespace velmora::platform::spawn {
 
-// The PATH of this process, or the usual system directories when it has none.
-std::string default_search_path();
-
 // Where `name` would be executed from: `name` itself when it holds a "/", else the first
 // executable regular file called `name` in the ':'-separated `search_path` (empty entries are
 // skipped, so the current directory is never searched by accident). The failure is a system
@@ -29,7 +26,8 @@ std::string default_search_path();
 Result<std::string> find_program(const std::string& name, const std::string& search_path);
 
 struct Environment {
-  // Searched for argv[0]; nullopt means default_search_path() at the time of the call.
+  // Searched for argv[0]; nullopt means the PATH of this process at the time of the call (the
+  // usual system directories when it has none).
   std::optional<std::string> search_path;
   // Added to (or replacing in) the inherited environment of the child, e.g. {"LC_ALL", "C"}.
   std::vector<std::pair<std::string, std::string>> overrides;

@@ -89,7 +89,7 @@ Result<StorageScanResult> scan_parallel(const std::string& target, const struct 
     if (root.list_directory) {
       tbb::enumerable_thread_specific<Local> locals;
 
-      auto visit = [&](Job& job, const std::shared_ptr<storage::walker::SharedFd>& self, auto& add) {
+      auto visit = [&](Job& job, const std::shared_ptr<storage::walker::DirNode>& self, auto& add) {
         if (control.stopped()) return;
         Local& local = locals.local();
         Tally& t = local.tally;

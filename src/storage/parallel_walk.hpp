@@ -74,9 +74,6 @@ class DirNode {
   ino_t ino_ = 0;
 };
 
-// Kept for callers that name the handle by what they use of it.
-using SharedFd = DirNode;
-
 // Worker threads for one walk: all cores normally; fewer when the descriptor limit is so low
 // that every thread could not hold the few descriptors it needs at once.
 int walk_concurrency();

@@ -247,8 +247,8 @@ class TreeWalk {
   TreeSize size_;
 };
 
-}  // namespace
-
+// Removes `name` in the held `parent`. With `expected`, the entry must still be that object (else
+// nothing is removed). `shown` is the path used in messages.
 Status remove_tree_at(int parent, const std::string& name, const std::string& shown,
                       std::optional<platform::anchored::Identity> expected, const TreeRemovalHooks& hooks) {
   struct stat st {};
@@ -266,6 +266,8 @@ Status remove_tree_at(int parent, const std::string& name, const std::string& sh
   TreeWalk walk(Mode::remove, &hooks, shown);
   return walk.run(parent, name, st, expected.has_value());
 }
+
+}  // namespace
 
 Status remove_directory_tree(const std::string& path, const TreeRemovalHooks& hooks) {
   auto resolved = platform::anchored::resolve(path);
@@ -292,7 +294,9 @@ Status remove_resolved(const platform::anchored::Resolved& object, bool* directo
 
 void set_command_hooks(const TreeRemovalHooks* hooks) { g_command_hooks.store(hooks, std::memory_order_release); }
 
-TreeSize measure_object(const platform::anchored::Resolved& object) {
+// A link counts by its own length, a file by its length, a directory by the regular files below
+// it; nothing when the object is missing.
+static TreeSize measure_object(const platform::anchored::Resolved& object) {
   if (!object.exists()) return {};
   const struct stat& st = *object.object;
   if (!S_ISDIR(st.st_mode)) {

@@ -37,11 +37,6 @@ struct TreeRemovalHooks {
 // answers why; what was removed before stays removed.
 Status remove_directory_tree(const std::string& path, const TreeRemovalHooks& hooks = {});
 
-// The same below a held directory: removes `name` in `parent`. With `expected`, the entry must
-// still be that object (else nothing is removed). `shown` is the path used in messages.
-Status remove_tree_at(int parent, const std::string& name, const std::string& shown,
-                      std::optional<platform::anchored::Identity> expected, const TreeRemovalHooks& hooks = {});
-
 // Removes a resolved object for good: a directory with its tree, anything else (a link
 // included) as itself, after checking that the name still refers to what was resolved.
 // `directory` tells which of the two it was, for the caller's message.
@@ -61,9 +56,8 @@ struct TreeSize {
   uint64_t files = 0;  // regular files (the object itself when it is one)
 };
 
-// A link counts by its own length, a file by its length, a directory by the regular files below
-// it; nothing when the object is missing.
-TreeSize measure_object(const platform::anchored::Resolved& object);
+// What removing a resolved object frees: a link by its own length, a file by its length, a
+// directory by the regular files below it; nothing when the object is missing.
 uint64_t measure_resolved(const platform::anchored::Resolved& object);
 
 // Which object of a path is measured when the path is a symbolic link.

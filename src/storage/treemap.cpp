@@ -136,11 +136,14 @@ TreemapNode build_node(const std::string& path, uint32_t depth, uint32_t max_dep
   return root;
 }
 
-}  // namespace
-
+// The node of `path` at `depth`: listed down to `max_depth`, measured whole at the limit.
+// Directories are listed on all cores, with the answer of the plain depth-first listing.
+// Never fails; whatever cannot be read is a zero-valued node.
 TreemapNode build_treemap(const std::string& path, uint32_t depth, uint32_t max_depth) {
   return build_node(path, depth, max_depth, {});
 }
+
+}  // namespace
 
 Result<TreemapNode> get_treemap_data_task(const std::string& target, uint32_t max_depth) {
   struct stat st {};

@@ -12,7 +12,7 @@ using namespace velmora::host;
 namespace {
 
 struct FakeItem : MenuItem {
-  explicit FakeItem(std::string id) : id(std::move(id)) {}
+  explicit FakeItem(std::string item_id) : id(std::move(item_id)) {}
   std::string id;
 };
 struct FakeMenu : Menu {

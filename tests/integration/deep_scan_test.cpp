@@ -36,19 +36,12 @@ Json scan(const Json& args, std::vector<Json>* events = nullptr) {
   return r.json();
 }
 
-Json find_by(const Json& list, const std::string& key, const std::string& value) {
-  for (const auto& item : list) {
-    if (item[key] == value) return item;
-  }
-  return nullptr;
-}
-
 // Events gathered from a scan running in this process.
 struct EventLog {
   std::mutex mutex;
   std::vector<Json> events;
   deep_scan::EventSink sink() {
-    return [this](const std::string& name, const std::string& payload) {
+    return [this](const std::string&, const std::string& payload) {
       std::lock_guard lock(mutex);
       events.push_back(Json::parse(payload));
     };

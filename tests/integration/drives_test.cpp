@@ -96,7 +96,9 @@ TEST(DriveCommands, AnswerConsistentRecordsForThisMachine) {
   EXPECT_EQ(o["total_space"], total);
   EXPECT_EQ(o["free_space"], free);
   EXPECT_EQ(o["root_drive"].is_null(), last_root.is_null());
-  if (!last_root.is_null()) EXPECT_EQ(o["root_drive"]["mount_point"], "/");
+  if (!last_root.is_null()) {
+    EXPECT_EQ(o["root_drive"]["mount_point"], "/");
+  }
   EXPECT_EQ(o["categories"], Json::array());
   EXPECT_EQ(o["scan_time_ms"], 0u);
 }

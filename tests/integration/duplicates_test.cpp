@@ -219,8 +219,11 @@ TEST(FindDuplicates, GroupFieldsOriginalAndHash) {
     EXPECT_EQ(f["hash"], sha);
     EXPECT_EQ(f["is_original"], i == 0);
     EXPECT_EQ(f["selected"], i != 0);
-    if (order[i] == "three") EXPECT_EQ(f["modified"], 1700000000);
-    else EXPECT_TRUE(f["modified"].is_number_integer());
+    if (order[i] == "three") {
+      EXPECT_EQ(f["modified"], 1700000000);
+    } else {
+      EXPECT_TRUE(f["modified"].is_number_integer());
+    }
   }
 }
 

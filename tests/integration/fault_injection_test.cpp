@@ -223,11 +223,13 @@ Outcome run_invoke_as(uid_t uid, const std::string& command, const std::string& 
   return o;
 }
 
-void chown_tree(const std::string& root, uid_t uid) {
-  lchown(root.c_str(), uid, uid);
+// False when some entry could not be given to `uid`.
+bool chown_tree(const std::string& root, uid_t uid) {
+  bool all = lchown(root.c_str(), uid, uid) == 0;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    lchown(it->path().c_str(), uid, uid);
+    all = lchown(it->path().c_str(), uid, uid) == 0 && all;
   }
+  return all;
 }
 
 TEST_F(FaultInjection, DirectoriesThatCannotBeReadAreSkippedNotFatal) {
@@ -237,7 +239,7 @@ TEST_F(FaultInjection, DirectoriesThatCannotBeReadAreSkippedNotFatal) {
   write_file(tree + "/locked/inside/copy.bin", std::string(1500, 's'));
   write_file(tree + "/unsearchable/inner.bin", std::string(1500, 's'));
   write_file(world_.home + "/.config/autostart/agent.desktop", "[Desktop Entry]\nName=A\nExec=a\n");
-  chown_tree(world_.sandbox, user);
+  if (!chown_tree(world_.sandbox, user)) GTEST_SKIP() << "cannot give the fixture to user " << user;
   chmod(world_.fx.path().c_str(), 0755);  // made private; the user must reach the sandbox
   auto env = world_.env();
   env["PATH"] = "/usr/bin:/bin";
@@ -288,7 +290,9 @@ TEST_F(FaultInjection, DirectoriesThatCannotBeReadAreSkippedNotFatal) {
     if (s.exit_code == 0) {
       Json v = Json::parse(o.out, nullptr, false);
       ASSERT_FALSE(v.is_discarded()) << o.out;
-      if (s.check) EXPECT_EQ(s.check(v), "");
+      if (s.check) {
+        EXPECT_EQ(s.check(v), "");
+      }
     } else {
       EXPECT_EQ(o.err.rfind(s.error_prefix, 0), 0u) << o.err;
     }
@@ -299,7 +303,7 @@ TEST_F(FaultInjection, DirectoriesThatCannotBeReadAreSkippedNotFatal) {
   chmod((tree + "/unsearchable").c_str(), 0755);
   chmod((world_.home + "/.config/autostart").c_str(), 0755);
   EXPECT_TRUE(exists_itself(tree + "/locked/inside/copy.bin"));
-  chown_tree(world_.sandbox, 0);
+  chown_tree(world_.sandbox, 0);  // as root only; a user keeps its own fixture
   chmod(world_.fx.path().c_str(), 0700);
 }
 

@@ -57,6 +57,11 @@ TEST_F(HostileFixture, NamesThatAreNotUtf8ReachThePageAsValidText) {
     ASSERT_TRUE(a.ok) << p.command << ": " << a.body;
     EXPECT_TRUE(has_replacement_character(a.body)) << p.command << " did not show the odd name: " << a.body;
   }
+  // Only the stray byte is replaced; the rest of the name is shown as it is.
+  const std::string leftovers = call("get_application_leftovers", "{}").body;
+  EXPECT_TRUE(leftovers.find("\xef\xbf\xbd" "app") != std::string::npos ||
+              leftovers.find("\\ufffdapp") != std::string::npos)
+      << leftovers;
   // The trash lists an entry with a Latin-1 name by its shown (lossy) id; that id names no
   // entry, so restoring it is refused rather than restoring something else.
   Answer restore = call("restore_trash_item", Json({{"trashId", "bad\xef\xbf\xbd.txt"}}).dump());
@@ -202,7 +207,9 @@ TEST_F(HostileFixture, CommandsThatChangeThingsDoSoOnlyToWhatTheyWereGiven) {
   // leads to lies outside and must stay as it was (checked at the end of the test).
   call("toggle_startup_application", Json({{"filePath", world_.autostart + "/linked.desktop"}, {"enable", false}}).dump());
   for (const auto& item : Json::parse(call("get_startup_applications", "{}").body)) {
-    if (item["name"] == "Agent" || item["name"] == "Off") EXPECT_EQ(item["is_enabled"], true) << item.dump();
+    if (item["name"] == "Agent" || item["name"] == "Off") {
+      EXPECT_EQ(item["is_enabled"], true) << item.dump();
+    }
   }
 
   // Links are removed as links, whether deleted for good, trashed or cleaned up.

@@ -141,7 +141,8 @@ std::string snapshot_diff(const Snapshot& before, const Snapshot& after) {
   return out;
 }
 
-std::string system_landmarks() {
+// Identity of a few real system paths (device and inode), to show they are still there.
+static std::string system_landmarks() {
   std::string out;
   for (const char* p : {"/", "/etc", "/etc/passwd", "/etc/hostname", "/usr", "/usr/bin", "/bin/sh", "/home",
                         "/root", "/var", "/var/lib", "/dev/null", "/tmp"}) {
@@ -219,7 +220,7 @@ World::World() {
   // Names that are not valid UTF-8 (Latin-1 and stray bytes), as other systems leave them.
   write_file(home + "/odd/caf\xe9.txt", std::string(1500, 'o'));
   write_file(home + "/odd/\xff\xfe/inner\x80.bin", std::string(1500, 'o'));
-  write_file(home + "/.config/\xffapp/settings", "x");
+  write_file(home + "/.config/\xff" "app/settings", "x");
   write_file(autostart + "/n\xe9.desktop", "[Desktop Entry]\nName=Latin\nExec=latin\n");
   write_file(trash_files + "/bad\xff.txt", "bad");
   write_file(trash_info + "/bad\xff.txt.trashinfo",

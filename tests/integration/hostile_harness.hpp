@@ -65,9 +65,6 @@ Snapshot snapshot_tree(const std::string& root, const std::vector<std::string>& 
 // Human-readable differences, empty when the two agree.
 std::string snapshot_diff(const Snapshot& before, const Snapshot& after);
 
-// Identity of a few real system paths (device and inode), to show they are still there.
-std::string system_landmarks();
-
 // Sets variables for the life of the object, then restores them.
 class ScopedEnv {
  public:

@@ -261,10 +261,14 @@ void check_case(const Case& c, const Answer& a) {
       break;
     case Expect::ok:
       ASSERT_TRUE(a.ok) << where << " => " << a.body;
-      if (c.expect.check) EXPECT_EQ(c.expect.check(Json::parse(a.body)), "") << where;
+      if (c.expect.check) {
+        EXPECT_EQ(c.expect.check(Json::parse(a.body)), "") << where;
+      }
       break;
     case Expect::ok_or_prefix:
-      if (!a.ok) EXPECT_EQ(a.body.rfind(c.expect.text, 0), 0u) << where << " => " << a.body;
+      if (!a.ok) {
+        EXPECT_EQ(a.body.rfind(c.expect.text, 0), 0u) << where << " => " << a.body;
+      }
       break;
   }
 }

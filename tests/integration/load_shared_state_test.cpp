@@ -59,8 +59,11 @@ TEST_F(SharedState, ScanFlagsFlippedWhileScansRun) {
     EXPECT_TRUE(app_.call(round % 2 ? "cancel_storage_scan" : "resume_storage_scan", "{}").ok);
     ASSERT_TRUE(app_.run_until([&] { return answered == 4; }));
     for (const Answer& a : answers) {
-      if (a.ok) EXPECT_EQ(Json::parse(a.body)["file_count"], 1600);
-      else EXPECT_EQ(a.body, "Scan was cancelled by the user.");
+      if (a.ok) {
+        EXPECT_EQ(Json::parse(a.body)["file_count"], 1600);
+      } else {
+        EXPECT_EQ(a.body, "Scan was cancelled by the user.");
+      }
     }
   }
   for (const auto& [name, payload] : app_.events()) {

@@ -120,7 +120,9 @@ TEST_F(Load, TwoHundredBackgroundCommandsAtOnceAreEachAnsweredOnceAndMemoryRetur
       EXPECT_EQ(unsound(answers[i]), "");
       Json v = stable(reqs[i].command, Json::parse(answers[i].body));
       auto [it, inserted] = first.emplace(reqs[i].command, v);
-      if (!inserted) EXPECT_EQ(v, it->second) << reqs[i].command << " answered differently under load";
+      if (!inserted) {
+        EXPECT_EQ(v, it->second) << reqs[i].command << " answered differently under load";
+      }
     }
     for (const auto& [name, payload] : app_.events()) {
       EXPECT_EQ(name, "scan-progress");
@@ -139,7 +141,9 @@ TEST_F(Load, TwoHundredBackgroundCommandsAtOnceAreEachAnsweredOnceAndMemoryRetur
   // Generous: the burst itself needs far more at its peak; a leak of its answers, events or
   // threads would not fit in this. Sanitizer builds keep freed memory aside on purpose (and
   // find leaks their own way), so there the figures are only shown.
-  if (!kSanitized) EXPECT_LT(after, before + (64ull << 20)) << "memory did not come back after the burst";
+  if (!kSanitized) {
+    EXPECT_LT(after, before + (64ull << 20)) << "memory did not come back after the burst";
+  }
 }
 
 }  // namespace

@@ -192,7 +192,9 @@ TEST(AnchoredPath, ResolvesOnTheRealTree) {
     ASSERT_TRUE(r.ok()) << c.path << ": " << r.failure().refusal(c.path);
     EXPECT_EQ(r->canonical, c.canonical) << c.path;
     EXPECT_EQ(r->exists(), c.exists) << c.path;
-    if (r->exists() && !r->name.empty()) EXPECT_TRUE(r->still_same()) << c.path;
+    if (r->exists() && !r->name.empty()) {
+      EXPECT_TRUE(r->still_same()) << c.path;
+    }
   }
   // The ancestors are the directories the walk really passed, "/" first.
   auto deep = platform::anchored::resolve(fx / "lnk/file");

@@ -121,7 +121,9 @@ TEST(ListDirectory, PathsAsGivenAndTheirParents) {
   EXPECT_EQ(trailing["items"][0]["path"], fx / "docs/x.md");
 
   EXPECT_EQ(list("/", env)["parent_path"], nullptr);
-  if (exists_itself("/home")) EXPECT_EQ(list("/home", env)["parent_path"], "/");
+  if (exists_itself("/home")) {
+    EXPECT_EQ(list("/home", env)["parent_path"], "/");
+  }
 
   char old[4096];
   ASSERT_TRUE(getcwd(old, sizeof old));

@@ -133,8 +133,11 @@ TEST(TrashRecords, OnlyRegularBoundedUtf8RecordsAreRead) {
 
   auto overview = trash::get_trash_overview(t.dirs).value();  // must not block on the FIFO
   for (const auto& item : overview.items) {
-    if (item.id == "fine") EXPECT_EQ(item.original_path, "/ok");
-    else EXPECT_EQ(item.original_path, "Unknown (trashed " + item.id + ")") << item.id;
+    if (item.id == "fine") {
+      EXPECT_EQ(item.original_path, "/ok");
+    } else {
+      EXPECT_EQ(item.original_path, "Unknown (trashed " + item.id + ")") << item.id;
+    }
   }
   for (const char* id : {"fifo", "huge", "latin1", "dir"}) {
     EXPECT_EQ(trash::restore_item_from_trash(t.dirs, id).error(),

@@ -236,8 +236,11 @@ TEST(BridgeMessageBytes, JudgedBeforeAnyCopy) {
     FakeString string{c.text};
     auto text = read_message_text(c.text.size(), string.reader(), kLimit, kPiece);
     EXPECT_EQ(static_cast<bool>(text), c.fits) << c.name;
-    if (!text) EXPECT_EQ(text.error(), std::string(kTooLarge)) << c.name;
-    else EXPECT_EQ(text->size(), string.bytes_copied) << c.name;
+    if (!text) {
+      EXPECT_EQ(text.error(), std::string(kTooLarge)) << c.name;
+    } else {
+      EXPECT_EQ(text->size(), string.bytes_copied) << c.name;
+    }
     EXPECT_LE(string.bytes_copied, c.most_copied) << c.name;
   }
 }

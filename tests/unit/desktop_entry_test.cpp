@@ -12,7 +12,6 @@ namespace de = velmora::maintenance::desktop_entry;
 namespace {
 
 using Opt = std::optional<std::string>;
-const Opt none = std::nullopt;
 
 // A readable one-line picture of a parsed entry, so a table row's mismatch is easy to read.
 std::string describe(const std::optional<de::DesktopEntry>& e) {

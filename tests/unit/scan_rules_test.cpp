@@ -61,7 +61,9 @@ TEST(ScanExclusions, WholeComponentsOnly) {
   for (const auto& c : cases) {
     auto plan = plan_exclusions(c.target, c.user);
     EXPECT_EQ(plan.target_excluded, c.target_excluded) << c.target;
-    if (!c.rel.empty()) EXPECT_EQ(excluded_below(plan, c.rel), c.entry_excluded) << c.target << " " << c.rel.back();
+    if (!c.rel.empty()) {
+      EXPECT_EQ(excluded_below(plan, c.rel), c.entry_excluded) << c.target << " " << c.rel.back();
+    }
   }
 }
 
