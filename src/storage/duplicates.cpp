@@ -1,6 +1,5 @@
 #include "storage/duplicates.hpp"
 
-#include <dirent.h>
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
@@ -13,12 +12,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/directory.hpp"
 #include "platform/paths.hpp"
 #include "platform/priority.hpp"
 #include "storage/hashing.hpp"
 #include "storage/finders.hpp"
-#include "storage/parallel_walk.hpp"
+#include "storage/entry_source.hpp"
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
 
@@ -167,6 +165,57 @@ std::optional<int64_t> modified_following_links(const std::string& path) {
   return static_cast<int64_t>(st.st_mtim.tv_sec);
 }
 
+uint64_t device_of(const struct statx& st) {
+  return (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+}
+
+// Every regular file of at least a size (and not empty), listed on all cores, each tagged with
+// its place in the sequential order and then sorted by it: the first in walk order is the
+// original.
+class SizeList {
+ public:
+  explicit SizeList(uint64_t min_size) : min_size_(min_size) {}
+
+  struct Keyed {
+    storage::walker::OrderKey key;
+    SizedFile file;
+  };
+
+  struct Visitor : storage::walker::VisitorBase {
+    std::vector<Keyed>& found;
+    uint64_t min_size;
+
+    void entry(storage::walker::ListedEntry& e) {
+      if (e.type() != storage::walker::Type::regular) return;
+      const struct statx* st = e.stat();
+      if (!st || !S_ISREG(st->stx_mode) || !(st->stx_mask & STATX_SIZE)) return;
+      const uint64_t size = st->stx_size;
+      if (size == 0 || size < min_size) return;
+      found.push_back(Keyed{e.key(), SizedFile{e.path(), size, device_of(*st), st->stx_ino}});
+    }
+  };
+  Visitor enter(const storage::walker::SourceJob&) { return Visitor{{}, locals_.local(), min_size_}; }
+  void failed(const storage::walker::SourceJob&, int) {}
+
+  std::vector<SizedFile> in_walk_order() {
+    std::vector<Keyed> all;
+    for (auto& found : locals_) {
+      if (all.empty()) all = std::move(found);
+      else all.insert(all.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+      found = {};
+    }
+    std::sort(all.begin(), all.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::vector<SizedFile> files;
+    files.reserve(all.size());
+    for (auto& k : all) files.push_back(std::move(k.file));
+    return files;
+  }
+
+ private:
+  uint64_t min_size_;
+  tbb::enumerable_thread_specific<std::vector<Keyed>> locals_;
+};
+
 storage::DuplicateGroup make_group(const std::vector<SizedFile>& files, const IdenticalFiles& same) {
   storage::DuplicateGroup group;
   group.hash = same.hash;
@@ -190,75 +239,21 @@ storage::DuplicateGroup make_group(const std::vector<SizedFile>& files, const Id
 }  // namespace
 
 std::vector<SizedFile> list_sized_files(const std::string& root, const struct stat& root_st, uint64_t min_size) {
-  // Files in walk order: listed on all cores, each tagged with its place in the sequential
-  // order, then sorted by it (the first in walk order is the original).
-  struct Keyed {
-    storage::walker::OrderKey key;
-    SizedFile file;
-  };
-  struct Local {
-    std::vector<Keyed> found;
-    std::unique_ptr<char[]> buffer{new char[platform::DirReader::kBufferSize]};
-  };
-  struct NoExtra {};
-  using Job = storage::walker::DirJob<NoExtra>;
-  constexpr unsigned kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
-  const storage::finders::TrashFolder trash = storage::finders::TrashFolder::of_user();
-  tbb::enumerable_thread_specific<Local> locals;
-
-  auto keep = [&](Local& local, const Job& job, uint32_t i, std::string_view name, const struct statx& st) {
-    if (!(st.stx_mask & STATX_SIZE)) return;
-    uint64_t size = st.stx_size;
-    if (size == 0 || size < min_size) return;
-    uint64_t dev = (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
-    local.found.push_back(Keyed{storage::walker::child_key(job.key, i),
-                                SizedFile{platform::join_path(job.path, name), size, dev, st.stx_ino}});
-  };
-  auto visit = [&](Job& job, const std::shared_ptr<storage::walker::DirNode>& self, auto& add) {
-    Local& local = locals.local();
-    platform::DirReader reader(self->fd, local.buffer.get());
-    std::string_view name;
-    unsigned char d_type;
-    uint32_t index = 0;
-    while (reader.next(name, d_type)) {
-      const uint32_t i = index++;
-      struct statx st;
-      if (d_type == DT_UNKNOWN || d_type == DT_REG) {
-        if (statx(self->fd, name.data(), kStatFlags, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO, &st) != 0) {
-          continue;
-        }
-        if (S_ISREG(st.stx_mode)) keep(local, job, i, name, st);
-        if (!S_ISDIR(st.stx_mode)) continue;
-      } else if (d_type != DT_DIR) {
-        continue;
-      }
-      if (trash.is(self->fd, name, reader.ino())) continue;
-      add(Job{self, std::string(name), platform::join_path(job.path, name), job.depth + 1,
-              storage::walker::child_key(job.key, i), {}});
-    }
-  };
-
   std::vector<SizedFile> files;
   if (S_ISREG(root_st.st_mode)) {
     struct statx st;
     if (statx(AT_FDCWD, root.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO, &st) == 0 &&
         S_ISREG(st.stx_mode) && (st.stx_mask & STATX_SIZE) && st.stx_size != 0 && st.stx_size >= min_size) {
-      uint64_t dev = (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
-      files.push_back(SizedFile{root, st.stx_size, dev, st.stx_ino});
+      files.push_back(SizedFile{root, st.stx_size, device_of(st), st.stx_ino});
     }
   } else if (S_ISDIR(root_st.st_mode)) {
-    storage::walker::walk_parallel(Job{nullptr, {}, root, 0, {}, {}}, visit, [](Job&, int) {});
-    std::vector<Keyed> all;
-    for (auto& local : locals) {
-      if (all.empty()) all = std::move(local.found);
-      else all.insert(all.end(), std::make_move_iterator(local.found.begin()), std::make_move_iterator(local.found.end()));
-      local.found = {};
-    }
-    std::sort(all.begin(), all.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-    files.reserve(all.size());
-    for (auto& k : all) files.push_back(std::move(k.file));
+    const storage::finders::TrashFolder trash = storage::finders::TrashFolder::of_user();
+    SizeList sink(min_size);
+    std::vector<storage::walker::EntryRoot> roots;
+    roots.push_back({root, 0, {}});
+    storage::walker::list_entries(std::move(roots), {.trash = &trash}, sink);
+    files = sink.in_walk_order();
   }
-
   return files;
 }
 

@@ -1,6 +1,5 @@
 #include "storage/finders.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <tbb/enumerable_thread_specific.h>
@@ -10,10 +9,9 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/directory.hpp"
 #include "platform/paths.hpp"
 #include "platform/home.hpp"
-#include "storage/parallel_walk.hpp"
+#include "storage/entry_source.hpp"
 #include "storage/scan_accounting.hpp"
 #include "storage/walker.hpp"
 #include "platform/text.hpp"
@@ -30,8 +28,6 @@ using storage::walker::Walker;
 
 constexpr unsigned kStatFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
-
-bool is_hidden_name(std::string_view name) { return name.size() > 1 && name.front() == '.'; }
 
 // The part after the last dot, unless that dot starts the name; empty when there is none or it
 // is not valid UTF-8.
@@ -65,7 +61,81 @@ struct Found {
   LargeFileItem item;
 };
 
-struct NoExtra {};
+// The largest regular files of at least a size, each thread keeping its own best.
+class LargestFiles {
+ public:
+  LargestFiles(size_t keep, uint64_t min_size) : keep_(keep), min_size_(min_size), locals_(keep) {}
+
+  struct Visitor : storage::walker::VisitorBase {
+    storage::scan_accounting::TopN<Found>& best;
+    uint64_t min_size;
+
+    void entry(storage::walker::ListedEntry& e) {
+      if (e.type() != Type::regular) return;
+      const struct statx* st = e.stat();
+      if (!st || !(st->stx_mask & STATX_SIZE)) return;
+      const uint64_t size = st->stx_size;
+      if (size < min_size || !best.may_admit(size)) return;
+      OrderKey key = e.key();
+      if (!best.admits(size, key)) return;
+      best.push(Found{size, std::move(key), file_item(e.path(), std::string(e.name()), *st)});
+    }
+  };
+  Visitor enter(const storage::walker::SourceJob&) { return Visitor{{}, locals_.local(), min_size_}; }
+  void failed(const storage::walker::SourceJob&, int) {}
+
+  std::vector<Found> take_sorted() {
+    storage::scan_accounting::TopN<Found> best(keep_);
+    for (auto& local : locals_) best.merge(std::move(local));
+    return best.take_sorted();
+  }
+
+ private:
+  size_t keep_;
+  uint64_t min_size_;
+  tbb::enumerable_thread_specific<storage::scan_accounting::TopN<Found>> locals_;
+};
+
+// Files, bytes and folders below each root, counted by the tag of the root they are under.
+class FolderTotals {
+ public:
+  explicit FolderTotals(size_t roots) : n_(roots) {}
+
+  struct Visitor : storage::walker::VisitorBase {
+    storage::walker::DirTotal& t;
+
+    void entry(storage::walker::ListedEntry& e) {
+      if (e.type() == Type::directory) {
+        ++t.dirs;
+      } else if (e.type() == Type::regular) {
+        ++t.files;
+        if (const struct statx* st = e.stat()) t.bytes += st->stx_size;
+      }
+    }
+  };
+  Visitor enter(const storage::walker::SourceJob& dir) {
+    std::vector<storage::walker::DirTotal>& totals = locals_.local();
+    if (totals.size() != n_) totals.resize(n_);
+    return Visitor{{}, totals[dir.extra.tag]};
+  }
+  void failed(const storage::walker::SourceJob&, int) {}
+
+  std::vector<storage::walker::DirTotal> totals() {
+    std::vector<storage::walker::DirTotal> out(n_);
+    for (auto& totals : locals_) {
+      for (size_t i = 0; i < totals.size(); ++i) {
+        out[i].bytes += totals[i].bytes;
+        out[i].files += totals[i].files;
+        out[i].dirs += totals[i].dirs;
+      }
+    }
+    return out;
+  }
+
+ private:
+  size_t n_;
+  tbb::enumerable_thread_specific<std::vector<storage::walker::DirTotal>> locals_;
+};
 
 }  // namespace
 
@@ -106,110 +176,26 @@ std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t 
 
   const TrashFolder trash = TrashFolder::of_user();
   const size_t keep = static_cast<size_t>(std::min<uint64_t>(limit, SIZE_MAX));
-  using Job = storage::walker::DirJob<NoExtra>;
-  struct Local {
-    storage::scan_accounting::TopN<Found> best;
-    std::unique_ptr<char[]> buffer{new char[platform::DirReader::kBufferSize]};
-    explicit Local(size_t n) : best(n) {}
-  };
-  tbb::enumerable_thread_specific<Local> locals(keep);
-
-  auto visit = [&](Job& job, const std::shared_ptr<storage::walker::DirNode>& self, auto& add) {
-    Local& local = locals.local();
-    platform::DirReader reader(self->fd, local.buffer.get());
-    std::string_view name;
-    unsigned char d_type;
-    uint32_t index = 0;
-    while (reader.next(name, d_type)) {
-      const uint32_t i = index++;
-      // Hidden names count below the target only: a hidden folder chosen as the target is searched.
-      if (is_hidden_name(name)) continue;
-      struct statx st;
-      bool have_stat = false;
-      Type type = storage::walker::type_of_dtype(d_type);
-      if (d_type == DT_UNKNOWN) {
-        if (statx(self->fd, name.data(), kStatFlags, kStatMask, &st) != 0) continue;  // vanished
-        have_stat = true;
-        type = storage::walker::type_of_mode(st.stx_mode);
-      }
-      if (type == Type::directory) {
-        if (trash.is(self->fd, name, reader.ino())) continue;
-        add(Job{self, std::string(name), platform::join_path(job.path, name), job.depth + 1,
-                storage::walker::child_key(job.key, i), {}});
-        continue;
-      }
-      if (type != Type::regular) continue;
-      if (!have_stat && statx(self->fd, name.data(), kStatFlags, kStatMask, &st) != 0) continue;
-      if (!(st.stx_mask & STATX_SIZE)) continue;
-      const uint64_t size = st.stx_size;
-      if (size < min_size || !local.best.may_admit(size)) continue;
-      OrderKey key = storage::walker::child_key(job.key, i);
-      if (!local.best.admits(size, key)) continue;
-      local.best.push(Found{size, std::move(key), file_item(platform::join_path(job.path, name), std::string(name), st)});
-    }
-  };
-  storage::walker::walk_parallel(Job{nullptr, {}, target, 0, {}, {}}, visit, [](Job&, int) {});
-
-  storage::scan_accounting::TopN<Found> best(keep);
-  for (auto& local : locals) best.merge(std::move(local.best));
+  LargestFiles sink(keep, min_size);
+  std::vector<storage::walker::EntryRoot> roots;
+  roots.push_back({target, 0, {}});
+  // Hidden names count below the target only: a hidden folder chosen as the target is searched.
+  storage::walker::list_entries(std::move(roots), {.skip_hidden = true, .trash = &trash}, sink);
   std::vector<LargeFileItem> out;
-  for (auto& f : best.take_sorted()) out.push_back(std::move(f.item));
+  for (auto& f : sink.take_sorted()) out.push_back(std::move(f.item));
   return out;
 }
 
 std::vector<storage::walker::DirTotal> measure_trees(const std::vector<std::string>& roots) {
-  struct Extra {
-    size_t root = 0;
-  };
-  using Job = storage::walker::DirJob<Extra>;
-  struct Counts {
-    std::vector<storage::walker::DirTotal> totals;
-    std::unique_ptr<char[]> buffer{new char[platform::DirReader::kBufferSize]};
-  };
-  const size_t n = roots.size();
-  tbb::enumerable_thread_specific<Counts> counts;
-
-  auto visit = [&](Job& job, const std::shared_ptr<storage::walker::DirNode>& self, auto& add) {
-    Counts& c = counts.local();
-    if (c.totals.size() != n) c.totals.resize(n);
-    storage::walker::DirTotal& t = c.totals[job.extra.root];
-    platform::DirReader reader(self->fd, c.buffer.get());
-    std::string_view name;
-    unsigned char d_type;
-    while (reader.next(name, d_type)) {
-      struct statx st;
-      bool have_stat = false;
-      if (d_type == DT_UNKNOWN) {
-        if (statx(self->fd, name.data(), kStatFlags, STATX_TYPE | STATX_SIZE, &st) != 0) continue;
-        have_stat = true;
-        d_type = S_ISDIR(st.stx_mode) ? DT_DIR : S_ISREG(st.stx_mode) ? DT_REG : DT_UNKNOWN;
-      }
-      if (d_type == DT_DIR) {
-        ++t.dirs;
-        add(Job{self, std::string(name), {}, job.depth + 1, {}, job.extra});
-      } else if (d_type == DT_REG) {
-        ++t.files;
-        if (have_stat || statx(self->fd, name.data(), kStatFlags, STATX_SIZE, &st) == 0) t.bytes += st.stx_size;
-      }
-    }
-  };
-  std::vector<Job> jobs;
-  jobs.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
+  std::vector<storage::walker::EntryRoot> jobs;
+  jobs.reserve(roots.size());
+  for (size_t i = 0; i < roots.size(); ++i) {
     // A NUL byte would cut the path short at the system call and measure another directory.
-    if (!text::contains_nul(roots[i])) jobs.push_back(Job{nullptr, {}, roots[i], 0, {}, Extra{i}});
+    if (!text::contains_nul(roots[i])) jobs.push_back({roots[i], i, {}});
   }
-  storage::walker::walk_parallel(std::move(jobs), visit, [](Job&, int) {});
-
-  std::vector<storage::walker::DirTotal> out(n);
-  for (auto& c : counts) {
-    for (size_t i = 0; i < c.totals.size(); ++i) {
-      out[i].bytes += c.totals[i].bytes;
-      out[i].files += c.totals[i].files;
-      out[i].dirs += c.totals[i].dirs;
-    }
-  }
-  return out;
+  FolderTotals sink(roots.size());
+  storage::walker::list_entries(std::move(jobs), {.paths = false}, sink);
+  return sink.totals();
 }
 
 std::vector<LargeFolderItem> find_large_folders(const std::string& target, uint64_t limit) {

@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/order_key.hpp"
+
 namespace velmora::storage::walker {
 
 // An entry's own type; links are not followed (the root's type is its target's).
@@ -56,19 +58,6 @@ struct Options {
   uint32_t min_depth = 0;  // 1 leaves the root out
   uint32_t max_depth = std::numeric_limits<uint32_t>::max();
 };
-
-// Position of an entry in the walk order, for work done out of order (see parallel_walk.hpp):
-// its directory's key plus its index in that directory's read order. Keys compare
-// lexicographically in the order the depth-first walk reports the entries.
-using OrderKey = std::vector<uint32_t>;
-
-inline OrderKey child_key(const OrderKey& parent, uint32_t index) {
-  OrderKey k;
-  k.reserve(parent.size() + 1);
-  k.assign(parent.begin(), parent.end());
-  k.push_back(index);
-  return k;
-}
 
 class Entry {
  public:

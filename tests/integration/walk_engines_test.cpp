@@ -139,6 +139,34 @@ TEST(WalkEngines, DuplicateCandidatesComeInWalkOrder) {
   EXPECT_EQ(as_text(parallel_sized_files(fx / "t/f3.txt", 0)), as_text(test::sequential_sized_files(fx / "t/f3.txt", 0)));
 }
 
+// Two chains far deeper than most trees, a file of one size and a folder on every level: the
+// order among these ties is decided by keys of every length.
+TEST(WalkEngines, TiesDeepDownKeepWalkOrder) {
+  FixtureDir fx;
+  for (const std::string chain : {"t/a", "t/b"}) {
+    std::string dir = chain;
+    for (int depth = 0; depth < 24; ++depth) {
+      sized(fx, dir + "/f", 1048576);
+      sized(fx, dir + "/g" + std::to_string(depth % 3) + ".iso", 4096);
+      fx.mkdir(dir + "/side");
+      dir += "/c";
+    }
+  }
+  const std::string root = fx / "t";
+  for (uint64_t limit : {kAll, uint64_t{5}, uint64_t{31}}) {
+    EXPECT_EQ(as_json(finders::find_large_files(root, 0, limit)),
+              as_json(test::sequential_large_files(root, 0, limit)))
+        << "limit " << limit;
+  }
+  EXPECT_EQ(as_text(parallel_sized_files(root, 0)), as_text(test::sequential_sized_files(root, 0)));
+  auto state = std::make_shared<storage::ScannerState>();
+  auto par = deep_scan::perform_deep_scan({}, {root, std::nullopt, false, {}}, state);
+  auto seq = test::sequential_deep_scan({}, {root, std::nullopt, false, {}}, state);
+  ASSERT_TRUE(par.ok() && seq.ok());
+  par->duration_ms = seq->duration_ms = 0;
+  EXPECT_EQ(dump_json(storage::to_json(*par)), dump_json(storage::to_json(*seq)));
+}
+
 namespace {
 
 size_t open_descriptors() {
