@@ -13,10 +13,10 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/fd.hpp"
+#include "platform/result.hpp"
 
 namespace velmora::platform::anchored {
 
@@ -75,23 +75,7 @@ struct Failure {
   std::string refusal(const std::string& path) const;
 };
 
-class Resolution {
- public:
-  Resolution(Resolved r) : ok_(true), resolved_(std::move(r)) {}
-  Resolution(Failure f) : ok_(false), failure_(std::move(f)) {}
-  bool ok() const { return ok_; }
-  explicit operator bool() const { return ok_; }
-  Resolved& operator*() { return resolved_; }
-  const Resolved& operator*() const { return resolved_; }
-  Resolved* operator->() { return &resolved_; }
-  const Resolved* operator->() const { return &resolved_; }
-  const Failure& failure() const { return failure_; }
-
- private:
-  bool ok_;
-  Resolved resolved_;
-  Failure failure_;
-};
+using Resolution = Result<Resolved, Failure>;
 
 constexpr int kMaxLinkHops = 40;
 

@@ -1,6 +1,8 @@
 #pragma once
-// A value or a human-readable failure text. Failures cross the bridge as plain texts, so the
-// error side is always a string.
+// A value or a failure. Failures cross the bridge as plain texts, so the error side is a string
+// unless a caller needs more than the text to decide what to do (the resolver's failures keep
+// their errno and the place reached, so each caller words its own refusal).
+#include <concepts>
 #include <string>
 #include <utility>
 #include <variant>
@@ -13,11 +15,11 @@ struct Failure {
 
 inline Failure fail(std::string message) { return Failure{std::move(message)}; }
 
-template <class T>
+template <class T, class E = Failure>
 class Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Result(Failure f) : v_(std::in_place_index<1>, std::move(f.message)) {}
+  Result(E f) : v_(std::in_place_index<1>, std::move(f)) {}
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -28,10 +30,15 @@ class Result {
   const T* operator->() const { return &std::get<0>(v_); }
   T& operator*() & { return std::get<0>(v_); }
   const T& operator*() const& { return std::get<0>(v_); }
-  const std::string& error() const { return std::get<1>(v_); }
+  const E& failure() const { return std::get<1>(v_); }
+  const std::string& error() const
+    requires std::same_as<E, Failure>
+  {
+    return std::get<1>(v_).message;
+  }
 
  private:
-  std::variant<T, std::string> v_;
+  std::variant<T, E> v_;
 };
 
 // Success with nothing to return.
