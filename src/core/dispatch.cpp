@@ -8,18 +8,6 @@
 
 namespace velmora {
 
-namespace {
-
-// The declared arguments first, in the body's order, so the first bad one answers as the body's
-// own reading would; then the body.
-Answer run_body(const CommandBody& body, const Args& args, const CommandContext& context) {
-  Status decoded = args.check();
-  if (!decoded) return Answer::error(decoded.error());
-  return body(args, context);
-}
-
-}  // namespace
-
 Dispatcher::Dispatcher(CommandContext context, CommandRows commands)
     : context_(std::move(context)), commands_(std::move(commands)) {
   std::map<std::string, std::shared_ptr<runtime::SerialLane>, std::less<>> lanes;
@@ -68,7 +56,7 @@ bool Dispatcher::dispatch_parsed(std::string_view name, Json raw, Reply reply) {
   if (command.mode == RunMode::main_thread) {
     Answer answer;
     try {
-      answer = run_body(command.body, args, context_);
+      answer = command.body(args, context_);
     } catch (...) {
       // A main-thread body is not expected to throw; never let it take the process down.
       answer = Answer::error(describe_exception(std::current_exception()));
@@ -84,7 +72,7 @@ bool Dispatcher::dispatch_parsed(std::string_view name, Json raw, Reply reply) {
               reply = std::move(reply)]() mutable {
     Answer answer;
     try {
-      answer = run_body(body, args, ctx);
+      answer = body(args, ctx);
     } catch (...) {
       answer = Answer::error(prefix + describe_exception(std::current_exception()));
     }
