@@ -90,16 +90,17 @@ TEST(CommandTable, EveryRowDeclaresItsArgumentsInDecodingOrder) {
       {"get_hardware_info", ""},
       {"get_storage_health", ""},
   };
-  std::vector<std::pair<std::string, std::string>> printed;
-  for (const Json& row : command_table_json(app::all_commands(app::SharedStates{}))) {
+  const Json table = command_table_json(app::all_commands(app::SharedStates{}));
+  ASSERT_EQ(table.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
     std::string args;
-    for (const Json& a : row["args"]) {
+    for (const Json& a : table[i]["args"]) {
       args += (args.empty() ? "" : " ") + a["key"].get<std::string>() + ":" + a["type"].get<std::string>() +
               (a["required"].get<bool>() ? "!" : "");
     }
-    printed.emplace_back(row["name"].get<std::string>(), args);
+    EXPECT_EQ(table[i]["name"], expected[i].first);
+    EXPECT_EQ(args, expected[i].second) << expected[i].first;
   }
-  EXPECT_EQ(printed, expected);
 }
 
 struct DecodeCase {
