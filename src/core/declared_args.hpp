@@ -34,11 +34,7 @@ namespace velmora {
 
 namespace args_detail {
 
-template <class T>
-inline constexpr bool is_optional = false;
-template <class T>
-inline constexpr bool is_optional<std::optional<T>> = true;
-
+// The type a field is decoded as: itself, or what its std::optional holds.
 template <class Field>
 struct decoded {
   using type = Field;
@@ -47,6 +43,8 @@ template <class T>
 struct decoded<std::optional<T>> {
   using type = T;
 };
+template <class Field>
+inline constexpr bool is_optional = !std::is_same_v<typename decoded<Field>::type, Field>;
 
 // A field's name turned into its key at compile time; the key lives as long as the program.
 template <std::size_t N>
@@ -138,8 +136,9 @@ Result<T> decode_args(const Args& args) {
       if (decoded) out.*member = std::move(*decoded);
       else failure = decoded.error();
     };
-    if constexpr (args_detail::is_optional<Field>) read(args.optional<typename Field::value_type>(key));
-    else read(args.required<Field>(key));
+    using Decoded = typename args_detail::decoded<Field>::type;
+    if constexpr (args_detail::is_optional<Field>) read(args.optional<Decoded>(key));
+    else read(args.required<Decoded>(key));
   });
   if (failure) return fail(std::move(*failure));
   return out;
