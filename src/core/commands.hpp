@@ -128,27 +128,29 @@ struct Command {
 
   template <class Body>
   static Command main_thread(std::string name, Body body) {
-    using A = command_detail::args_of<Body>;
-    return {std::move(name), RunMode::main_thread, {}, {}, command_detail::params<A>(),
-            command_detail::erase<A>(std::move(body)), {}};
+    return make(std::move(name), RunMode::main_thread, {}, {}, std::move(body));
   }
   template <class Body>
   static Command worker(std::string name, Body body, Lane lane = {}) {
-    using A = command_detail::args_of<Body>;
-    return {std::move(name), RunMode::worker, std::string(lane.name), {}, command_detail::params<A>(),
-            command_detail::erase<A>(std::move(body)), {}};
+    return make(std::move(name), RunMode::worker, lane, {}, std::move(body));
   }
   template <class Body>
   static Command background(std::string name, std::string failure_prefix, Body body) {
-    using A = command_detail::args_of<Body>;
-    return {std::move(name), RunMode::background, {}, std::move(failure_prefix), command_detail::params<A>(),
-            command_detail::erase<A>(std::move(body)), {}};
+    return make(std::move(name), RunMode::background, {}, std::move(failure_prefix), std::move(body));
   }
   template <class Body, class Hook>
   static Command background(std::string name, std::string failure_prefix, Body body, Hook on_dispatch) {
     Command c = background(std::move(name), std::move(failure_prefix), std::move(body));
     c.on_dispatch = command_detail::erase_hook<command_detail::args_of<Body>>(std::move(on_dispatch));
     return c;
+  }
+
+ private:
+  template <class Body>
+  static Command make(std::string name, RunMode mode, Lane lane, std::string failure_prefix, Body body) {
+    using A = command_detail::args_of<Body>;
+    return {std::move(name), mode, std::string(lane.name), std::move(failure_prefix),
+            command_detail::params<A>(), command_detail::erase<A>(std::move(body)), {}};
   }
 };
 
