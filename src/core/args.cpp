@@ -61,6 +61,19 @@ Result<std::optional<T>> decode_integer(const Args& args, std::string_view key, 
 
 }  // namespace
 
+std::string_view arg_type_name(ArgType type) {
+  switch (type) {
+    case ArgType::text: return "string";
+    case ArgType::boolean: return "boolean";
+    case ArgType::u32: return "u32";
+    case ArgType::u64: return "u64";
+    case ArgType::i64: return "i64";
+    case ArgType::f64: return "f64";
+    case ArgType::texts: return "string[]";
+  }
+  return "value";
+}
+
 Args::Args(std::string command, std::string_view raw) : command_(std::move(command)) {
   Json parsed = Json::parse(raw.begin(), raw.end(), nullptr, /*allow_exceptions=*/false);
   if (parsed.is_object()) {

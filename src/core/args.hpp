@@ -30,18 +30,16 @@ constexpr ArgType arg_type_of() {
   }
 }
 
-// One argument a command reads: its key (a literal of the command's row), its type and whether it
-// must be present.
+// The name of a type in the printed command table.
+std::string_view arg_type_name(ArgType type);
+
+// One argument a command reads: its key, its type and whether it must be present. A row's list
+// comes from its body's declared struct (core/declared_args.hpp).
 struct Param {
   std::string_view key;
   ArgType type;
   bool required = false;
 };
-
-template <class T>
-constexpr Param arg(std::string_view key) { return {key, arg_type_of<T>(), false}; }
-template <class T>
-constexpr Param required_arg(std::string_view key) { return {key, arg_type_of<T>(), true}; }
 
 class Args {
  public:

@@ -10,12 +10,9 @@ namespace velmora {
 
 namespace {
 
-// The declared arguments first, in the body's order, so the first bad one answers as the body's
-// own reading would; then the body. Its answer becomes text where it ran, cut into parts when the
-// caller takes them.
+// The body decodes its own declared arguments (the first bad one answers); its answer becomes
+// text where it ran, cut into parts when the caller takes them.
 Answer run_body(const CommandBody& body, const Args& args, const CommandContext& context) {
-  Status decoded = args.check();
-  if (!decoded) return Answer::error(decoded.error());
   Answer answer = body(args, context);
   answer.settle(context.answer_part_bytes);
   return answer;

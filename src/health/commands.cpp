@@ -6,18 +6,12 @@ namespace velmora {
 
 CommandRows health::command_rows() {
   return {
-      Command::worker("get_system_info", {},
-                      [](const Args&, const CommandContext&) {
-                        return Answer::value(to_json(health::get_system_overview_info()));
-                      }),
-      Command::worker("get_hardware_info", {},
-                      [](const Args&, const CommandContext&) {
-                        return Answer::value(to_json(health::get_hardware_details()));
-                      }),
-      Command::worker("get_storage_health", {},
-                      [](const Args&, const CommandContext&) {
-                        return Answer::value(to_json(health::get_storage_health_data()));
-                      }),
+      Command::worker("get_system_info",
+                      [](const CommandContext&) { return Answer::value(to_json(health::get_system_overview_info())); }),
+      Command::worker("get_hardware_info",
+                      [](const CommandContext&) { return Answer::value(to_json(health::get_hardware_details())); }),
+      Command::worker("get_storage_health",
+                      [](const CommandContext&) { return Answer::value(to_json(health::get_storage_health_data())); }),
   };
 }
 

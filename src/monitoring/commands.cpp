@@ -14,12 +14,14 @@ Answer with_monitor(const std::shared_ptr<MonitorState>& monitor, Answer (*body)
   return body(*monitor);
 }
 
-Answer kill_process_command(const Args& args, const CommandContext&) {
-  auto pid = args.required<uint32_t>("pid");
-  if (!pid) return Answer::error(pid.error());
-  auto force = args.optional<bool>("force");
-  if (!force) return Answer::error(force.error());
-  return Answer::from(monitoring::terminate_process(*pid, force->value_or(false)));
+struct KillProcessArgs {
+  uint32_t pid;
+  std::optional<bool> force;
+};
+VELMORA_ARGS(KillProcessArgs, pid, force);
+
+Answer kill_process_command(const KillProcessArgs& args, const CommandContext&) {
+  return Answer::from(monitoring::terminate_process(args.pid, args.force.value_or(false)));
 }
 
 }  // namespace
@@ -27,7 +29,7 @@ Answer kill_process_command(const Args& args, const CommandContext&) {
 CommandRows monitoring::command_rows(std::shared_ptr<MonitorState> monitor) {
   // A command that reads the monitor state; they all run on the main thread, one at a time.
   auto reading = [monitor](std::string name, Answer (*body)(MonitorState&)) {
-    return Command::main_thread(std::move(name), {}, [monitor, body](const Args&, const CommandContext&) {
+    return Command::main_thread(std::move(name), [monitor, body](const CommandContext&) {
       return with_monitor(monitor, body);
     });
   };
@@ -40,9 +42,9 @@ CommandRows monitoring::command_rows(std::shared_ptr<MonitorState> monitor) {
               [](MonitorState& s) { return Answer::value(to_json(monitoring::get_network_info(s))); }),
       reading("get_processes",
               [](MonitorState& s) { return Answer::value(to_json(monitoring::get_all_processes(s))); }),
-      Command::main_thread("kill_process", {required_arg<uint32_t>("pid"), arg<bool>("force")}, kill_process_command),
-      Command::main_thread("get_disk_io_stats_cmd", {},
-                           [](const Args&, const CommandContext&) {
+      Command::main_thread("kill_process", kill_process_command),
+      Command::main_thread("get_disk_io_stats_cmd",
+                           [](const CommandContext&) {
                              return Answer::value(
                                  to_json(monitoring::get_disk_io_stats(monitoring::procfs::SystemSource::live())));
                            }),

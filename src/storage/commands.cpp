@@ -25,25 +25,31 @@ namespace velmora {
 
 namespace {
 
-Answer list_directory(const Args& args, const CommandContext& context) {
-  auto path = args.optional<std::string>("path");
-  if (!path) return Answer::error(path.error());
-  auto listing = storage::listing::list_directory_contents(path->value_or(home_or_default()));
+// Defaults apply to an absent or null argument only; an explicit 0 is used as given.
+
+struct PathArgs {
+  std::string path;
+};
+VELMORA_ARGS(PathArgs, path);
+
+struct ListDirectoryArgs {
+  std::optional<std::string> path;
+};
+VELMORA_ARGS(ListDirectoryArgs, path);
+
+Answer list_directory(const ListDirectoryArgs& args, const CommandContext& context) {
+  auto listing = storage::listing::list_directory_contents(args.path.value_or(home_or_default()));
   if (!listing) return Answer::error(listing.error());
   return Answer::with_list(std::move(*listing), &storage::DirectoryListing::items, "items",
                            context.answer_part_bytes);
 }
 
-Answer open_file(const Args& args, const CommandContext&) {
-  auto path = args.required<std::string>("path");
-  if (!path) return Answer::error(path.error());
-  return Answer::from(storage::opener::open_path_with_default_app(*path));
+Answer open_file(const PathArgs& args, const CommandContext&) {
+  return Answer::from(storage::opener::open_path_with_default_app(args.path));
 }
 
-Answer reveal_path(const Args& args, const CommandContext&) {
-  auto path = args.required<std::string>("path");
-  if (!path) return Answer::error(path.error());
-  return Answer::from(storage::opener::reveal_in_file_manager(*path));
+Answer reveal_path(const PathArgs& args, const CommandContext&) {
+  return Answer::from(storage::opener::reveal_in_file_manager(args.path));
 }
 
 Status delete_file_safely(const std::string& path, bool permanent) {
@@ -68,62 +74,34 @@ Status delete_file_safely(const std::string& path, bool permanent) {
   return fail((directory ? "Failed to delete directory: " : "Failed to delete file: ") + removed.error());
 }
 
-Answer delete_file_safely_command(const Args& args, const CommandContext&) {
-  auto path = args.required<std::string>("path");
-  if (!path) return Answer::error(path.error());
-  auto permanent = args.required<bool>("permanent");
-  if (!permanent) return Answer::error(permanent.error());
-  return Answer::from(delete_file_safely(*path, *permanent));
+struct DeleteArgs {
+  std::string path;
+  bool permanent;
+};
+VELMORA_ARGS(DeleteArgs, path, permanent);
+
+Answer delete_file_safely_command(const DeleteArgs& args, const CommandContext&) {
+  return Answer::from(delete_file_safely(args.path, args.permanent));
 }
 
-// Arguments in the order the command reads them; the first failure answers.
-Result<storage::ScanOptions> scan_options(const Args& args) {
-  auto target = args.optional<std::string>("targetPath");
-  if (!target) return fail(target.error());
-  auto depth = args.optional<uint32_t>("maxDepth");
-  if (!depth) return fail(depth.error());
-  auto hidden = args.optional<bool>("scanHidden");
-  if (!hidden) return fail(hidden.error());
-  auto excluded = args.optional<std::vector<std::string>>("excludedPaths");
-  if (!excluded) return fail(excluded.error());
+struct ScanArgs {
+  std::optional<std::string> target_path;
+  std::optional<uint32_t> max_depth;
+  std::optional<bool> scan_hidden;
+  std::optional<std::vector<std::string>> excluded_paths;
+};
+VELMORA_ARGS(ScanArgs, target_path, max_depth, scan_hidden, excluded_paths);
 
-  storage::ScanOptions options;
-  // The home directory is looked up only when no target is sent. Its bytes are the path to act
-  // on, as for every other default target; records and texts are made valid UTF-8 later.
-  options.target_path = target.value() ? *target.value() : home_or_default();
-  options.max_depth = depth.value();
-  options.scan_hidden = hidden.value().value_or(false);
-  options.excluded_paths = excluded.value().value_or(std::vector<std::string>{});
-  return options;
-}
-
-Answer start_storage_scan(const Args& args, const CommandContext& ctx,
+Answer start_storage_scan(const ScanArgs& args, const CommandContext& ctx,
                           const std::shared_ptr<storage::ScannerState>& scanner) {
-  auto options = scan_options(args);
-  if (!options) return Answer::error(options.error());
-  auto result = storage::deep_scan::perform_deep_scan(ctx.emit, *options, scanner);
-  return Answer::from(result);
-}
-
-Answer get_treemap_data(const Args& args, const CommandContext&) {
-  auto target = args.optional<std::string>("targetPath");
-  if (!target) return Answer::error(target.error());
-  auto depth = args.optional<uint32_t>("maxDepth");
-  if (!depth) return Answer::error(depth.error());
-  std::string path = target.value() ? *target.value() : home_or_default();
-  return Answer::from(storage::treemap::get_treemap_data_task(path, depth.value().value_or(4)));
-}
-
-Answer get_mount_points(const Args&, const CommandContext&) {
-  Json list = Json::array();
-  for (const auto& disk : storage::mounts::list_disks()) {
-    list.push_back(to_json(storage::mounts::drive_info(disk)));
-  }
-  return Answer::value(list);
-}
-
-Answer get_storage_overview(const Args&, const CommandContext&) {
-  return Answer::value(to_json(storage::mounts::storage_overview(storage::mounts::list_disks())));
+  storage::ScanOptions options;
+  // Its bytes are the path to act on, as for every other default target; records and texts are
+  // made valid UTF-8 later.
+  options.target_path = args.target_path ? *args.target_path : home_or_default();
+  options.max_depth = args.max_depth;
+  options.scan_hidden = args.scan_hidden.value_or(false);
+  options.excluded_paths = args.excluded_paths.value_or(std::vector<std::string>{});
+  return Answer::from(storage::deep_scan::perform_deep_scan(ctx.emit, options, scanner));
 }
 
 // The home directory is looked up only when no target is given.
@@ -131,35 +109,62 @@ std::string target_or_home(const std::optional<std::string>& target) {
   return target ? *target : home_or_default();
 }
 
-// Defaults apply to an absent or null argument only; an explicit 0 is used as given.
-Answer get_large_files(const Args& args, const CommandContext&) {
-  auto target = args.optional<std::string>("targetPath");
-  if (!target) return Answer::error(target.error());
-  auto min_size = args.optional<uint64_t>("minSizeBytes");
-  if (!min_size) return Answer::error(min_size.error());
-  auto limit = args.optional<uint64_t>("limit");
-  if (!limit) return Answer::error(limit.error());
+struct TreemapArgs {
+  std::optional<std::string> target_path;
+  std::optional<uint32_t> max_depth;
+};
+VELMORA_ARGS(TreemapArgs, target_path, max_depth);
+
+Answer get_treemap_data(const TreemapArgs& args, const CommandContext&) {
+  return Answer::from(
+      storage::treemap::get_treemap_data_task(target_or_home(args.target_path), args.max_depth.value_or(4)));
+}
+
+Answer get_mount_points(const CommandContext&) {
+  Json list = Json::array();
+  for (const auto& disk : storage::mounts::list_disks()) {
+    list.push_back(to_json(storage::mounts::drive_info(disk)));
+  }
+  return Answer::value(list);
+}
+
+Answer get_storage_overview(const CommandContext&) {
+  return Answer::value(to_json(storage::mounts::storage_overview(storage::mounts::list_disks())));
+}
+
+struct LargeFilesArgs {
+  std::optional<std::string> target_path;
+  std::optional<uint64_t> min_size_bytes;
+  std::optional<uint64_t> limit;
+};
+VELMORA_ARGS(LargeFilesArgs, target_path, min_size_bytes, limit);
+
+Answer get_large_files(const LargeFilesArgs& args, const CommandContext&) {
   return Answer::value(to_json(storage::finders::find_large_files(
-      target_or_home(*target), min_size->value_or(storage::finders::kDefaultLargeFileMinSize),
-      limit->value_or(storage::finders::kDefaultLargeFileLimit))));
+      target_or_home(args.target_path), args.min_size_bytes.value_or(storage::finders::kDefaultLargeFileMinSize),
+      args.limit.value_or(storage::finders::kDefaultLargeFileLimit))));
 }
 
-Answer get_large_folders(const Args& args, const CommandContext&) {
-  auto target = args.optional<std::string>("targetPath");
-  if (!target) return Answer::error(target.error());
-  auto limit = args.optional<uint64_t>("limit");
-  if (!limit) return Answer::error(limit.error());
+struct LargeFoldersArgs {
+  std::optional<std::string> target_path;
+  std::optional<uint64_t> limit;
+};
+VELMORA_ARGS(LargeFoldersArgs, target_path, limit);
+
+Answer get_large_folders(const LargeFoldersArgs& args, const CommandContext&) {
   return Answer::value(to_json(storage::finders::find_large_folders(
-      target_or_home(*target), limit->value_or(storage::finders::kDefaultLargeFolderLimit))));
+      target_or_home(args.target_path), args.limit.value_or(storage::finders::kDefaultLargeFolderLimit))));
 }
 
-Answer find_duplicates(const Args& args, const CommandContext&) {
-  auto target = args.optional<std::string>("targetPath");
-  if (!target) return Answer::error(target.error());
-  auto min_size = args.optional<uint64_t>("minSizeBytes");
-  if (!min_size) return Answer::error(min_size.error());
+struct FindDuplicatesArgs {
+  std::optional<std::string> target_path;
+  std::optional<uint64_t> min_size_bytes;
+};
+VELMORA_ARGS(FindDuplicatesArgs, target_path, min_size_bytes);
+
+Answer find_duplicates(const FindDuplicatesArgs& args, const CommandContext&) {
   auto groups = storage::duplicates::find_duplicate_files(
-      target_or_home(*target), min_size->value_or(storage::duplicates::kDefaultMinDuplicateSize));
+      target_or_home(args.target_path), args.min_size_bytes.value_or(storage::duplicates::kDefaultMinDuplicateSize));
   if (!groups) return Answer::error(groups.error());
   return Answer::value(to_json(*groups));
 }
@@ -167,59 +172,50 @@ Answer find_duplicates(const Args& args, const CommandContext&) {
 }  // namespace
 
 CommandRows storage::command_rows(std::shared_ptr<storage::ScannerState> scanner) {
-  using Text = std::string;
-  using Texts = std::vector<std::string>;
   return {
       // One path the user points at.
-      Command::worker("list_directory", {arg<Text>("path")}, list_directory),
-      Command::worker("open_file", {required_arg<Text>("path")}, open_file),
-      Command::worker("reveal_path", {required_arg<Text>("path")}, reveal_path),
-      Command::worker("delete_file_safely", {required_arg<Text>("path"), required_arg<bool>("permanent")},
-                      delete_file_safely_command, "trash"),
+      Command::worker("list_directory", list_directory),
+      Command::worker("open_file", open_file),
+      Command::worker("reveal_path", reveal_path),
+      Command::worker("delete_file_safely", delete_file_safely_command, lanes::trash),
 
       // The deep scan and its controls. A flag stays set until the next scan clears it, even
       // with no scan running.
       Command::background(
           "start_storage_scan", "Task execution failed: ",
-          {arg<Text>("targetPath"), arg<uint32_t>("maxDepth"), arg<bool>("scanHidden"), arg<Texts>("excludedPaths")},
-          [scanner](const Args& args, const CommandContext& ctx) { return start_storage_scan(args, ctx, scanner); },
+          [scanner](const ScanArgs& args, const CommandContext& ctx) { return start_storage_scan(args, ctx, scanner); },
           // Cleared on the main thread as the call arrives, so a pause or cancel that follows
-          // right after the start reaches this scan.
-          [scanner](const Args& args, const CommandContext&) {
-            if (!scan_options(args)) return;  // rejected: nothing starts
+          // right after the start reaches this scan. A call whose arguments are refused never
+          // gets here: nothing starts.
+          [scanner](const ScanArgs&, const CommandContext&) {
             scanner->is_cancelled->store(false);
             scanner->is_paused->store(false);
           }),
-      Command::main_thread("cancel_storage_scan", {},
-                           [scanner](const Args&, const CommandContext&) {
+      Command::main_thread("cancel_storage_scan",
+                           [scanner](const CommandContext&) {
                              scanner->is_cancelled->store(true);
                              return Answer::null();
                            }),
-      Command::main_thread("pause_storage_scan", {},
-                           [scanner](const Args&, const CommandContext&) {
+      Command::main_thread("pause_storage_scan",
+                           [scanner](const CommandContext&) {
                              scanner->is_paused->store(true);
                              return Answer::null();
                            }),
-      Command::main_thread("resume_storage_scan", {},
-                           [scanner](const Args&, const CommandContext&) {
+      Command::main_thread("resume_storage_scan",
+                           [scanner](const CommandContext&) {
                              scanner->is_paused->store(false);
                              return Answer::null();
                            }),
-      Command::background("get_treemap_data", "Treemap generation failed: ",
-                          {arg<Text>("targetPath"), arg<uint32_t>("maxDepth")}, get_treemap_data),
+      Command::background("get_treemap_data", "Treemap generation failed: ", get_treemap_data),
 
       // The mounted disks.
-      Command::main_thread("get_mount_points", {}, get_mount_points),
-      Command::main_thread("get_storage_overview", {}, get_storage_overview),
+      Command::main_thread("get_mount_points", get_mount_points),
+      Command::main_thread("get_storage_overview", get_storage_overview),
 
       // The finders.
-      Command::background("get_large_files", "Large files scan failed: ",
-                          {arg<Text>("targetPath"), arg<uint64_t>("minSizeBytes"), arg<uint64_t>("limit")},
-                          get_large_files),
-      Command::background("get_large_folders", "Large folders scan failed: ",
-                          {arg<Text>("targetPath"), arg<uint64_t>("limit")}, get_large_folders),
-      Command::background("find_duplicates", "Duplicate detection task failed: ",
-                          {arg<Text>("targetPath"), arg<uint64_t>("minSizeBytes")}, find_duplicates),
+      Command::background("get_large_files", "Large files scan failed: ", get_large_files),
+      Command::background("get_large_folders", "Large folders scan failed: ", get_large_folders),
+      Command::background("find_duplicates", "Duplicate detection task failed: ", find_duplicates),
   };
 }
 

@@ -2,12 +2,17 @@
 // Runs one command through the same dispatcher the window uses, on a GLib main loop without a
 // window. Prints the answer as one JSON line on stdout (exit 0) or the rejection text on stderr
 // (exit 1); events emitted meanwhile go to stderr as {"event": name, "payload": ...} lines.
+//
+// velmora-invoke --commands
+// Prints the command table as one JSON line: every row's name and the arguments it declares
+// (key, type, required), in table order. No command runs and no state is made.
 #include <glib.h>
 #include <oneapi/tbb/global_control.h>
 
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "app/command_registry.hpp"
 #include "core/answer_parts.hpp"
@@ -19,8 +24,12 @@ using namespace velmora;
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: velmora-invoke COMMAND ['{\"json\":\"args\"}']\n");
+    std::fprintf(stderr, "usage: velmora-invoke COMMAND ['{\"json\":\"args\"}'] | --commands\n");
     return 2;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--commands") {
+    std::cout << dump_json(command_table_json(app::all_commands(app::SharedStates{}))) << std::endl;
+    return 0;
   }
   platform::raise_open_file_limit();
   // Lets the end of main wait for the data-parallel pool's threads (see below).

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/command_registry.hpp"
 #include "core/args.hpp"
+#include "core/declared_args.hpp"
 #include "core/dispatch.hpp"
 
 using namespace velmora;
@@ -44,9 +47,60 @@ TEST(CommandMatcher, RefusesNamesThatAreNotCommands) {
 }
 
 TEST(CommandMatcher, ATableThatDeclaresANameTwiceIsRefused) {
-  auto body = [](const Args&, const CommandContext&) { return Answer::null(); };
-  CommandRows rows = {Command::main_thread("same", {}, body), Command::worker("same", {}, body)};
+  auto body = [](const CommandContext&) { return Answer::null(); };
+  CommandRows rows = {Command::main_thread("same", body), Command::worker("same", body)};
   EXPECT_THROW(Dispatcher(CommandContext{}, std::move(rows)), std::invalid_argument);
+}
+
+// The arguments every row declares, as the page relies on them: key, type, and "!" when the key
+// must be sent. Printed from the table (velmora-invoke --commands), which the page's calls are
+// checked against.
+TEST(CommandTable, EveryRowDeclaresItsArgumentsInDecodingOrder) {
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"list_directory", "path:string"},
+      {"open_file", "path:string!"},
+      {"reveal_path", "path:string!"},
+      {"delete_file_safely", "path:string! permanent:boolean!"},
+      {"start_storage_scan", "targetPath:string maxDepth:u32 scanHidden:boolean excludedPaths:string[]"},
+      {"cancel_storage_scan", ""},
+      {"pause_storage_scan", ""},
+      {"resume_storage_scan", ""},
+      {"get_treemap_data", "targetPath:string maxDepth:u32"},
+      {"get_mount_points", ""},
+      {"get_storage_overview", ""},
+      {"get_large_files", "targetPath:string minSizeBytes:u64 limit:u64"},
+      {"get_large_folders", "targetPath:string limit:u64"},
+      {"find_duplicates", "targetPath:string minSizeBytes:u64"},
+      {"scan_cleanup_candidates", ""},
+      {"execute_cleanup", "items:string[]! moveToTrash:boolean"},
+      {"get_trash_items", ""},
+      {"restore_trash_item", "trashId:string!"},
+      {"empty_trash", ""},
+      {"get_installed_applications", ""},
+      {"get_application_leftovers", "appName:string"},
+      {"get_startup_applications", ""},
+      {"toggle_startup_application", "filePath:string! enable:boolean!"},
+      {"get_cpu_usage", ""},
+      {"get_memory_usage", ""},
+      {"get_network_stats", ""},
+      {"get_processes", ""},
+      {"kill_process", "pid:u32! force:boolean"},
+      {"get_disk_io_stats_cmd", ""},
+      {"get_system_info", ""},
+      {"get_hardware_info", ""},
+      {"get_storage_health", ""},
+  };
+  const Json table = command_table_json(app::all_commands(app::SharedStates{}));
+  ASSERT_EQ(table.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    std::string args;
+    for (const Json& a : table[i]["args"]) {
+      args += (args.empty() ? "" : " ") + a["key"].get<std::string>() + ":" + a["type"].get<std::string>() +
+              (a["required"].get<bool>() ? "!" : "");
+    }
+    EXPECT_EQ(table[i]["name"], expected[i].first);
+    EXPECT_EQ(args, expected[i].second) << expected[i].first;
+  }
 }
 
 struct DecodeCase {
@@ -112,10 +166,16 @@ TEST(ArgsDecoder, OptionalKeysAndShapes) {
   EXPECT_EQ(n->size(), 3u) << "NUL bytes reach the command, which refuses them itself";
 }
 
-// A command declares what it reads: the declared arguments are decoded first, in order, and a
-// body that reads anything else gets a text naming the fault instead of a silent default.
-TEST(ArgsDecoder, DeclaredArgumentsAreCheckedInOrderAndNothingElseIsRead) {
-  const std::vector<Param> params = {required_arg<uint32_t>("pid"), arg<bool>("force")};
+struct KillArgs {
+  uint32_t pid;
+  std::optional<bool> force;
+};
+VELMORA_ARGS(KillArgs, pid, force);
+
+// A command declares what it reads: the declared arguments are decoded in order, the first
+// failure answers, and keys nobody declares are ignored.
+TEST(ArgsDecoder, DeclaredArgumentsAreDecodedInOrderAndNothingElseIsRead) {
+  const std::vector<Param> params = params_of<KillArgs>();
   struct Case {
     Json raw;
     std::string expect_error;  // empty: decodes
@@ -129,8 +189,11 @@ TEST(ArgsDecoder, DeclaredArgumentsAreCheckedInOrderAndNothingElseIsRead) {
       {Json::array(), "invalid args `pid` for command `kill_process`: invalid type: the arguments are not a JSON object"},
   };
   for (const auto& c : cases) {
+    // The struct a body receives and the check of the row's list give the same first failure.
     Status s = Args::declared("kill_process", c.raw, params).check();
     EXPECT_EQ(s ? std::string() : s.error(), c.expect_error) << c.raw.dump();
+    auto decoded = decode_args<KillArgs>(Args::declared("kill_process", c.raw, params));
+    EXPECT_EQ(decoded ? std::string() : decoded.error(), c.expect_error) << c.raw.dump();
   }
 
   Args args = Args::declared("kill_process", Json{{"pid", 7}, {"signal", "x"}}, params);
@@ -140,6 +203,60 @@ TEST(ArgsDecoder, DeclaredArgumentsAreCheckedInOrderAndNothingElseIsRead) {
   }
   // Without a declaration (a body called directly), any key may be read.
   EXPECT_TRUE(Args::from_json("kill_process", Json{{"signal", "x"}}).optional<std::string>("signal"));
+}
+
+// One field of every type: the row's list (camelCase keys, types, required for the fields that
+// are not optional) and the decoded values, absent optionals staying absent.
+struct EveryType {
+  std::string file_path;
+  std::optional<bool> move_to_trash;
+  uint32_t pid;
+  std::optional<uint64_t> min_size_bytes;
+  std::optional<int64_t> offset;
+  double ratio;
+  std::optional<std::vector<std::string>> excluded_paths;
+};
+VELMORA_ARGS(EveryType, file_path, move_to_trash, pid, min_size_bytes, offset, ratio, excluded_paths);
+
+TEST(ArgsDecoder, AStructDeclaresItsKeysTypesAndRequiredFields) {
+  const std::vector<Param> params = params_of<EveryType>();
+  ASSERT_EQ(params.size(), 7u);
+  const std::vector<std::tuple<std::string_view, ArgType, bool>> expected = {
+      {"filePath", ArgType::text, true},         {"moveToTrash", ArgType::boolean, false},
+      {"pid", ArgType::u32, true},               {"minSizeBytes", ArgType::u64, false},
+      {"offset", ArgType::i64, false},           {"ratio", ArgType::f64, true},
+      {"excludedPaths", ArgType::texts, false}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(params[i].key, std::get<0>(expected[i]));
+    EXPECT_EQ(params[i].type, std::get<1>(expected[i])) << params[i].key;
+    EXPECT_EQ(params[i].required, std::get<2>(expected[i])) << params[i].key;
+  }
+
+  auto full = decode_args<EveryType>(Args("c", R"({"filePath":"/a","moveToTrash":false,"pid":9,"minSizeBytes":0,)"
+                                                R"("offset":-3,"ratio":2,"excludedPaths":["x","y"],"file_path":"no"})"));
+  ASSERT_TRUE(full) << full.error();
+  EXPECT_EQ(full->file_path, "/a");
+  EXPECT_EQ(full->move_to_trash, std::optional<bool>(false));
+  EXPECT_EQ(full->pid, 9u);
+  EXPECT_EQ(full->min_size_bytes, std::optional<uint64_t>(0)) << "an explicit 0 is not absent";
+  EXPECT_EQ(full->offset, std::optional<int64_t>(-3));
+  EXPECT_EQ(full->ratio, 2.0);
+  EXPECT_EQ(full->excluded_paths, std::optional<std::vector<std::string>>({"x", "y"}));
+
+  auto bare = decode_args<EveryType>(Args("c", R"({"filePath":"/a","pid":1,"ratio":0.5,"moveToTrash":null})"));
+  ASSERT_TRUE(bare) << bare.error();
+  EXPECT_FALSE(bare->move_to_trash);
+  EXPECT_FALSE(bare->min_size_bytes);
+  EXPECT_FALSE(bare->offset);
+  EXPECT_FALSE(bare->excluded_paths);
+
+  // The first field in declared order that fails answers, whatever fails after it.
+  auto missing = decode_args<EveryType>(Args("c", R"({"moveToTrash":"no","ratio":1})"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "invalid args `filePath` for command `c`: command c missing required key filePath");
+  auto wrong = decode_args<EveryType>(Args("c", R"({"filePath":"/a","moveToTrash":"no"})"));
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error(), "invalid args `moveToTrash` for command `c`: invalid type: string \"no\", expected a boolean");
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ using namespace velmora;
 
 namespace {
 
+struct PathArgs {
+  std::string path;
+};
+VELMORA_ARGS(PathArgs, path);
+
 // Runs the default main context until `done` or a generous guard against a hang.
 bool run_until(const std::function<bool()>& done) {
   const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
@@ -35,28 +40,25 @@ TEST(WorkerCommands, OthersAnswerWhileOneIsBusyAndALaneKeepsItsOrder) {
   std::atomic<bool> listed_during_delete{false};
   Dispatcher d{CommandContext{},
                {Command::worker(
-                    "delete_file_safely", {},
-                    [&](const Args&, const CommandContext&) {
+                    "delete_file_safely",
+                    [&](const CommandContext&) {
                       deleting = true;
                       while (!release) g_usleep(1000);
                       deleting = false;
                       return Answer::value("deleted");
                     },
-                    "trash"),
+                    lanes::trash),
                 Command::worker(
-                    "get_trash_items", {},
-                    [&](const Args&, const CommandContext&) {
+                    "get_trash_items",
+                    [&](const CommandContext&) {
                       if (deleting) listed_during_delete = true;
                       return Answer::value("trash");
                     },
-                    "trash"),
-                Command::worker("list_directory", {required_arg<std::string>("path")},
-                                [](const Args& args, const CommandContext&) {
-                                  auto path = args.required<std::string>("path");
-                                  return path ? Answer::value(*path) : Answer::error(path.error());
-                                }),
-                Command::main_thread("get_memory_usage", {},
-                                     [](const Args&, const CommandContext&) { return Answer::value("memory"); })}};
+                    lanes::trash),
+                Command::worker("list_directory",
+                                [](const PathArgs& args, const CommandContext&) { return Answer::value(args.path); }),
+                Command::main_thread("get_memory_usage",
+                                     [](const CommandContext&) { return Answer::value("memory"); })}};
 
   std::vector<std::string> order;
   auto record = [&order](const Answer& a) { order.push_back(a.body); };
@@ -79,16 +81,11 @@ TEST(WorkerCommands, OthersAnswerWhileOneIsBusyAndALaneKeepsItsOrder) {
 }
 
 TEST(WorkerCommands, FailuresKeepTheMainThreadTextsAndABackgroundThrowGetsItsPrefix) {
-  auto body = [](const Args& args, const CommandContext&) -> Answer {
-    auto path = args.required<std::string>("path");
-    if (!path) return Answer::error(path.error());
-    throw std::runtime_error("boom");
-  };
-  const std::vector<Param> path = {required_arg<std::string>("path")};
+  auto body = [](const PathArgs&, const CommandContext&) -> Answer { throw std::runtime_error("boom"); };
   Dispatcher d{CommandContext{},
-               {Command::main_thread("open_file", path, body), Command::worker("reveal_path", path, body),
-                Command::worker("empty_trash", path, body, "trash"),
-                Command::background("get_large_files", "Large files scan failed: ", path, body)}};
+               {Command::main_thread("open_file", body), Command::worker("reveal_path", body),
+                Command::worker("empty_trash", body, lanes::trash),
+                Command::background("get_large_files", "Large files scan failed: ", body)}};
   const std::vector<std::string> names = {"open_file", "reveal_path", "empty_trash", "get_large_files"};
   for (const char* raw : {"{}", "not json", R"({"path":"/p"})"}) {
     std::map<std::string, std::string> texts;
