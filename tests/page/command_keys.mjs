@@ -57,8 +57,14 @@ for (const [exported, call] of Object.entries(page)) {
     }
   }
 }
+// Commands the page has no use for (none of its views shows them) but velmora-invoke and scripts
+// still call; any other row without a page function is a call the page lost.
+const NOT_CALLED_BY_THE_PAGE = new Set(['get_mount_points']);
 for (const name of rows.keys()) {
-  if (!called.has(name)) problems.push(`${name}: a row the page has no function for`);
+  if (!called.has(name) && !NOT_CALLED_BY_THE_PAGE.has(name)) problems.push(`${name}: a row the page has no function for`);
+}
+for (const name of NOT_CALLED_BY_THE_PAGE) {
+  if (called.has(name)) problems.push(`${name}: the page calls it now; take it off the list of commands it does not call`);
 }
 
 if (rows.size === 0 || called.size === 0) problems.push('nothing to compare: no rows or no page calls');
