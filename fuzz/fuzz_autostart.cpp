@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool disabled_name = data[0] & 1;
   const std::string name = disabled_name ? "app.desktop.disabled" : "app.desktop";
   const std::string content =
-      text::lossy_utf8(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+      platform::text::lossy_utf8(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 
   if (auto item = maintenance::autostart::parse_startup_entry(name, content)) {
     VELMORA_FUZZ_CHECK(!item->exec.empty());
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (bool enable : {false, true}) {
     const std::string once = maintenance::autostart::rewrite_autostart_content(content, enable);
-    VELMORA_FUZZ_CHECK(text::is_valid_utf8(once));
+    VELMORA_FUZZ_CHECK(platform::text::is_valid_utf8(once));
     // Rewriting again changes nothing: every line keeps its line end, the file its last one.
     VELMORA_FUZZ_CHECK(maintenance::autostart::rewrite_autostart_content(once, enable) == once);
     // Enabling renames a ".desktop.disabled" entry to its ".desktop" name.

@@ -31,27 +31,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view json(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   const Json plain = Json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
-  auto limited = bridge::parse_nested_at_most(json, limit);
+  auto limited = core::bridge::parse_nested_at_most(json, limit);
   if (limited) {
     VELMORA_FUZZ_CHECK(!plain.is_discarded());
     VELMORA_FUZZ_CHECK(*limited == plain);
     VELMORA_FUZZ_CHECK(depth_of(*limited) <= limit);
-  } else if (limited.error() == bridge::kBadShape) {
+  } else if (limited.error() == core::bridge::kBadShape) {
     VELMORA_FUZZ_CHECK(plain.is_discarded());
   } else {
-    VELMORA_FUZZ_CHECK(limited.error() == bridge::kTooDeep);
+    VELMORA_FUZZ_CHECK(limited.error() == core::bridge::kTooDeep);
     VELMORA_FUZZ_CHECK(plain.is_discarded() || depth_of(plain) > limit);
   }
   if (plain.is_discarded()) return 0;
 
   const std::string expected = dump_json(plain);
-  const bridge::AnswerText text = bridge::cut_answer(plain, part_bytes);
+  const core::bridge::AnswerText text = core::bridge::cut_answer(plain, part_bytes);
   if (!text.split) {
     VELMORA_FUZZ_CHECK(text.whole == expected);
     return 0;
   }
   VELMORA_FUZZ_CHECK(text.split->parts.size() > 1);
   for (const std::string& part : text.split->parts) fuzz::check_serializes(Json::parse(part, nullptr, false));
-  VELMORA_FUZZ_CHECK(bridge::join_answer(*text.split) == expected);
+  VELMORA_FUZZ_CHECK(core::bridge::join_answer(*text.split) == expected);
   return 0;
 }

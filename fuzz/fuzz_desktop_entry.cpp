@@ -14,7 +14,7 @@ namespace de = velmora::maintenance::desktop_entry;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view raw(reinterpret_cast<const char*>(data), size);
   // Files that are not valid UTF-8 are skipped before parsing; the parser only ever sees text.
-  const std::string content = text::lossy_utf8(raw);
+  const std::string content = platform::text::lossy_utf8(raw);
 
   if (auto entry = de::parse_desktop_entry(content)) {
     VELMORA_FUZZ_CHECK(!entry->name.empty());
@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string_view trimmed = de::trim_space(content);
   VELMORA_FUZZ_CHECK(trimmed.size() <= content.size());
-  VELMORA_FUZZ_CHECK(text::is_valid_utf8(trimmed));
+  VELMORA_FUZZ_CHECK(platform::text::is_valid_utf8(trimmed));
   VELMORA_FUZZ_CHECK(de::leading_space(content) <= content.size());
   for (std::string_view word : de::split_whitespace(content)) {
     VELMORA_FUZZ_CHECK(!word.empty());
-    VELMORA_FUZZ_CHECK(text::is_valid_utf8(word));
+    VELMORA_FUZZ_CHECK(platform::text::is_valid_utf8(word));
   }
   auto [key, line] = fuzz::split_at(content, '\n');
   VELMORA_FUZZ_CHECK(de::strip_key(line, key).size() <= line.size());

@@ -11,10 +11,11 @@ using namespace velmora;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The report makes lspci's output valid UTF-8 before parsing it.
-  const std::string out = text::lossy_utf8(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string out =
+      platform::text::lossy_utf8(std::string_view(reinterpret_cast<const char*>(data), size));
   Json list = Json::array();
   for (const auto& gpu : health::parse_lspci(out)) {
-    VELMORA_FUZZ_CHECK(text::is_valid_utf8(gpu.name));
+    VELMORA_FUZZ_CHECK(platform::text::is_valid_utf8(gpu.name));
     list.push_back(to_json(gpu));
   }
   fuzz::check_serializes(list);

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto stat = procfs::parse_pid_stat(text)) {
     VELMORA_FUZZ_CHECK(stat->name.size() <= text.size());
     VELMORA_FUZZ_CHECK(text.find(stat->name) != std::string_view::npos);
-    Json row = {{"name", text::lossy_utf8(stat->name)},
+    Json row = {{"name", platform::text::lossy_utf8(stat->name)},
                 {"status", procfs::status_text(stat->state)},
                 {"ppid", stat->ppid},
                 {"cpu", stat->cpu_ticks},

@@ -13,7 +13,7 @@
 #include "fuzz_support.hpp"
 
 using namespace velmora;
-namespace serving = velmora::serving;
+namespace serving = velmora::core::serving;
 
 namespace {
 
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view request(reinterpret_cast<const char*>(data), size);
   const Table& t = table();
 
-  VELMORA_FUZZ_CHECK(text::is_valid_utf8(serving::percent_decode(request)));
+  VELMORA_FUZZ_CHECK(platform::text::is_valid_utf8(serving::percent_decode(request)));
 
   auto served = serving::serve(serving::AssetTable(t.assets), request);
   // "/index.html" is always there, so every request is answered.

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VELMORA_FUZZ_CHECK(v.smart_status == "Passed" || v.smart_status == "Warning" ||
                      v.smart_status == "Unavailable");
   VELMORA_FUZZ_CHECK(v.is_available == (v.smart_status != "Unavailable"));
-  VELMORA_FUZZ_CHECK(text::is_valid_utf8(v.message));
+  VELMORA_FUZZ_CHECK(platform::text::is_valid_utf8(v.message));
   // A drive that said FAILED, or a status with trouble bits, is never reported healthy.
   if (run.out.find("FAILED") != std::string::npos || (run.exit_status & 0xf8)) {
     VELMORA_FUZZ_CHECK(v.smart_status != "Passed");

@@ -24,7 +24,7 @@ namespace velmora::fuzz {
 // What the page receives must be valid UTF-8 JSON that parses back.
 inline void check_serializes(const Json& value) {
   std::string text = dump_json(value);
-  VELMORA_FUZZ_CHECK(text::is_valid_utf8(text));
+  VELMORA_FUZZ_CHECK(platform::text::is_valid_utf8(text));
   VELMORA_FUZZ_CHECK(!Json::parse(text, nullptr, false).is_discarded());
 }
 

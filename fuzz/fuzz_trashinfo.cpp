@@ -17,7 +17,7 @@ void check_target(std::string_view stored) {
   auto target = trash::decode_restore_path(stored);
   if (!target) return;
   VELMORA_FUZZ_CHECK(!target->empty() && target->front() == '/');
-  VELMORA_FUZZ_CHECK(!text::contains_nul(*target));
+  VELMORA_FUZZ_CHECK(!platform::text::contains_nul(*target));
   VELMORA_FUZZ_CHECK(target->size() <= stored.size());
   std::string_view rest(*target);
   while (!rest.empty()) {
@@ -35,10 +35,10 @@ void check_target(std::string_view stored) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view raw(reinterpret_cast<const char*>(data), size);
   // Records are read only when they are valid UTF-8.
-  const std::string content = text::lossy_utf8(raw);
+  const std::string content = platform::text::lossy_utf8(raw);
   trash::TrashInfo info = trash::parse_trash_info(content);
   if (info.path) check_target(*info.path);
-  if (info.deletion_date) VELMORA_FUZZ_CHECK(text::is_valid_utf8(*info.deletion_date));
+  if (info.deletion_date) VELMORA_FUZZ_CHECK(platform::text::is_valid_utf8(*info.deletion_date));
   // The decoding alone, on any bytes.
   check_target(raw);
   return 0;

@@ -114,14 +114,14 @@ int main(int argc, char** argv) {
         write_literal(out, streams[i]);
         out << ";\n";
       }
-      out << "const velmora::serving::EmbeddedAsset kAssets[] = {\n";
+      out << "const velmora::core::serving::EmbeddedAsset kAssets[] = {\n";
       for (const auto& [key, index] : table)
         out << "    {\"" << escape_key(key) << "\", kStream" << index << ", " << streams[index].size()
             << "},\n";
       out << "};\n}  // namespace\n\n"
-          << "namespace velmora {\n"
-          << "serving::AssetTable embedded_assets() { return serving::AssetTable(kAssets); }\n"
-          << "}  // namespace velmora\n";
+          << "namespace velmora::app {\n"
+          << "core::serving::AssetTable embedded_assets() { return core::serving::AssetTable(kAssets); }\n"
+          << "}  // namespace velmora::app\n";
       if (!out.flush()) throw std::runtime_error("cannot write " + temp.string());
     }
     fs::rename(temp, output);

@@ -11,7 +11,7 @@
 namespace velmora::app {
 
 SharedStates SharedStates::create() {
-  return SharedStates{std::make_shared<storage::ScannerState>(), create_monitor_state()};
+  return SharedStates{std::make_shared<storage::ScannerState>(), monitoring::create_monitor_state()};
 }
 
 CommandRows all_commands(const SharedStates& states) {

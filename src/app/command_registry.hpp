@@ -6,7 +6,7 @@
 #include "core/dispatch.hpp"
 #include "storage/scanner_state.hpp"
 
-namespace velmora {
+namespace velmora::monitoring {
 class MonitorState;  // monitoring/monitor_state.hpp
 }
 
@@ -15,7 +15,7 @@ namespace velmora::app {
 // Created once at start-up and kept for the life of the window (or of velmora-invoke's call).
 struct SharedStates {
   std::shared_ptr<storage::ScannerState> scanner;
-  std::shared_ptr<MonitorState> monitor;
+  std::shared_ptr<monitoring::MonitorState> monitor;
 
   // Takes the first system snapshot.
   static SharedStates create();

@@ -4,7 +4,7 @@
 
 #include "host/icons.hpp"
 
-namespace velmora {
+namespace velmora::app {
 
 using host::AppContext;
 using host::RgbaImage;
@@ -39,4 +39,4 @@ AppContext build_context() {
   return context;
 }
 
-}  // namespace velmora
+}  // namespace velmora::app

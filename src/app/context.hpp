@@ -3,12 +3,12 @@
 #include "core/serving.hpp"
 #include "host/config.hpp"
 
-namespace velmora {
+namespace velmora::app {
 
 // Throws when the compiled-in icons cannot be decoded (a broken build).
 host::AppContext build_context();
 
 // The embedded interface, generated from the built dist/ at build time.
-serving::AssetTable embedded_assets();
+core::serving::AssetTable embedded_assets();
 
-}  // namespace velmora
+}  // namespace velmora::app

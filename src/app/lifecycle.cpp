@@ -128,7 +128,7 @@ void run(const RunOptions& options) {
   builder.setup(setup_hook);
   // The page's bridge fetches a long list part by part.
   builder.invoke_handler([states](EventSink emit) {
-    return create_dispatcher(states, std::move(emit), bridge::kAnswerPartBytes);
+    return create_dispatcher(states, std::move(emit), core::bridge::kAnswerPartBytes);
   });
   builder.options(options.host);
 

@@ -9,7 +9,7 @@
 #include "platform/json.hpp"
 #include "platform/result.hpp"
 
-namespace velmora {
+namespace velmora::core {
 
 // What one call answers: a JSON value that resolves the page's promise, or a plain error text
 // that rejects it.
@@ -98,4 +98,9 @@ struct Answer {
   }
 };
 
+}  // namespace velmora::core
+
+// The shared vocabulary, named from every subsystem without a qualifier.
+namespace velmora {
+using core::Answer;
 }  // namespace velmora

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace velmora::bridge {
+namespace velmora::core::bridge {
 
 namespace {
 
@@ -198,4 +198,4 @@ std::optional<SplitAnswer> frame_answer(Json frame, std::optional<std::string_vi
   return split;
 }
 
-}  // namespace velmora::bridge
+}  // namespace velmora::core::bridge

@@ -16,7 +16,7 @@
 
 #include "platform/json.hpp"
 
-namespace velmora::bridge {
+namespace velmora::core::bridge {
 
 // Small enough that the page parses one part well inside a frame, large enough that the round
 // trips for a 38 MB listing stay a few dozen.
@@ -63,4 +63,4 @@ class PartWriter {
 std::optional<SplitAnswer> frame_answer(Json frame, std::optional<std::string_view> member,
                                         std::vector<std::string> parts);
 
-}  // namespace velmora::bridge
+}  // namespace velmora::core::bridge

@@ -1,6 +1,6 @@
 #include "core/app_origin.hpp"
 
-namespace velmora {
+namespace velmora::core {
 
 namespace {
 
@@ -24,4 +24,4 @@ bool is_origin_of(std::string_view uri, std::string_view scheme, std::string_vie
   return rest.substr(0, end) == host;
 }
 
-}  // namespace velmora
+}  // namespace velmora::core

@@ -5,10 +5,10 @@
 // page look foreign. Pure logic, so it is tested without a display.
 #include <string_view>
 
-namespace velmora {
+namespace velmora::core {
 
 // True for "<scheme>://<host>" followed by nothing or by "/", "?" or "#": the scheme compared
 // without regard to case, the authority exactly (no user, no port, not even an empty one).
 bool is_origin_of(std::string_view uri, std::string_view scheme, std::string_view host);
 
-}  // namespace velmora
+}  // namespace velmora::core

@@ -5,7 +5,7 @@
 
 #include "platform/json.hpp"
 
-namespace velmora {
+namespace velmora::core {
 namespace {
 
 // A short description of what arrived, for the type-error texts.
@@ -203,4 +203,4 @@ Result<std::optional<std::vector<std::string>>> Args::optional<std::vector<std::
 
 #undef VELMORA_LOOKUP
 
-}  // namespace velmora
+}  // namespace velmora::core

@@ -11,7 +11,7 @@
 #include "platform/json.hpp"
 #include "platform/result.hpp"
 
-namespace velmora {
+namespace velmora::core {
 
 // The JSON types an argument may be declared with, one per C++ type Args decodes.
 enum class ArgType { text, boolean, u32, u64, i64, f64, texts };
@@ -92,4 +92,13 @@ template <> Result<std::optional<double>> Args::optional<double>(std::string_vie
 template <> Result<std::optional<std::vector<std::string>>> Args::optional<std::vector<std::string>>(
     std::string_view) const;
 
+}  // namespace velmora::core
+
+// The shared vocabulary, named from every subsystem without a qualifier.
+namespace velmora {
+using core::ArgType;
+using core::arg_type_of;
+using core::arg_type_name;
+using core::Param;
+using core::Args;
 }  // namespace velmora

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmora::bridge {
+namespace velmora::core::bridge {
 
 std::string new_token() {
   std::array<unsigned char, kTokenBytes> bytes{};
@@ -155,4 +155,4 @@ Result<Call> decode_message(std::string_view message, std::string_view token) {
   return call;
 }
 
-}  // namespace velmora::bridge
+}  // namespace velmora::core::bridge

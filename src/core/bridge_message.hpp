@@ -11,7 +11,7 @@
 #include "platform/json.hpp"
 #include "platform/result.hpp"
 
-namespace velmora::bridge {
+namespace velmora::core::bridge {
 
 // A message is the token's hex text followed at once by the JSON text {"cmd": ..., "args": ...}.
 inline constexpr std::size_t kTokenBytes = 32;
@@ -65,4 +65,4 @@ Result<std::string> read_message_text(std::size_t units, const PieceReader& read
 // texts above.
 Result<Call> decode_message(std::string_view message, std::string_view token);
 
-}  // namespace velmora::bridge
+}  // namespace velmora::core::bridge

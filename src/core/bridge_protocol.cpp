@@ -6,7 +6,7 @@
 #include "core/args.hpp"
 #include "core/dispatch.hpp"
 
-namespace velmora::bridge {
+namespace velmora::core::bridge {
 
 namespace {
 
@@ -99,4 +99,4 @@ Result<std::string> Protocol::next_part(std::string_view request) {
   return part;
 }
 
-}  // namespace velmora::bridge
+}  // namespace velmora::core::bridge

@@ -19,7 +19,7 @@
 #include "platform/json.hpp"
 #include "platform/result.hpp"
 
-namespace velmora::bridge {
+namespace velmora::core::bridge {
 
 inline constexpr std::string_view kNoSuchParts = "Refused: no answer is waiting to be fetched under that number";
 
@@ -92,4 +92,4 @@ class Protocol {
   std::uint32_t next_listener_ = 1;
 };
 
-}  // namespace velmora::bridge
+}  // namespace velmora::core::bridge

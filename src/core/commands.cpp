@@ -1,6 +1,6 @@
 #include "core/commands.hpp"
 
-namespace velmora {
+namespace velmora::core {
 
 Json command_table_json(const CommandRows& rows) {
   Json table = Json::array();
@@ -14,4 +14,4 @@ Json command_table_json(const CommandRows& rows) {
   return table;
 }
 
-}  // namespace velmora
+}  // namespace velmora::core

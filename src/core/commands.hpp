@@ -14,7 +14,7 @@
 #include "core/args.hpp"
 #include "core/declared_args.hpp"
 
-namespace velmora {
+namespace velmora::core {
 
 // Delivers an event to the page. May be called from any thread; the payload is JSON text.
 using EventSink = std::function<void(const std::string& name, const std::string& payload_json)>;
@@ -160,4 +160,17 @@ using CommandRows = std::vector<Command>;
 // What a check of the page's calls against the rows reads.
 Json command_table_json(const CommandRows& rows);
 
+}  // namespace velmora::core
+
+// The shared vocabulary, named from every subsystem without a qualifier.
+namespace velmora {
+using core::EventSink;
+using core::CommandContext;
+using core::CommandBody;
+using core::DispatchHook;
+using core::RunMode;
+using core::Lane;
+using core::Command;
+using core::CommandRows;
+using core::command_table_json;
 }  // namespace velmora

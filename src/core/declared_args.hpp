@@ -30,7 +30,7 @@
 #include "core/args.hpp"
 #include "platform/json.hpp"
 
-namespace velmora {
+namespace velmora::core {
 
 namespace args_detail {
 
@@ -144,9 +144,15 @@ Result<T> decode_args(const Args& args) {
   return out;
 }
 
+}  // namespace velmora::core
+
+// The shared vocabulary, named from every subsystem without a qualifier.
+namespace velmora {
+using core::params_of;
+using core::decode_args;
 }  // namespace velmora
 
-#define VELMORA_ARG_FIELD(field) velmora_visit(::velmora::args_detail::wire_key<#field>(), &VelmoraArgs::field);
+#define VELMORA_ARG_FIELD(field) velmora_visit(::velmora::core::args_detail::wire_key<#field>(), &VelmoraArgs::field);
 
 // Defines how the struct's fields are visited (found by argument-dependent lookup beside the
 // struct) and checks at compile time that every field is named once.
@@ -156,5 +162,5 @@ Result<T> decode_args(const Args& args) {
     using VelmoraArgs = Type;                                                                            \
     NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(VELMORA_ARG_FIELD, __VA_ARGS__))                            \
   }                                                                                                      \
-  static_assert(::velmora::args_detail::names_every_field<Type>(),                                       \
+  static_assert(::velmora::core::args_detail::names_every_field<Type>(),                                 \
                 "VELMORA_ARGS(" #Type ", ...) must name every field of the struct, each once, and nothing else")

@@ -6,7 +6,7 @@
 
 #include "core/runtime.hpp"
 
-namespace velmora {
+namespace velmora::core {
 
 namespace {
 
@@ -98,4 +98,4 @@ bool Dispatcher::dispatch_parsed(std::string_view name, Json raw, Reply reply) {
   return true;
 }
 
-}  // namespace velmora
+}  // namespace velmora::core

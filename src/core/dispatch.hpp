@@ -12,7 +12,7 @@
 #include "core/commands.hpp"
 #include "core/runtime.hpp"
 
-namespace velmora {
+namespace velmora::core {
 
 // Takes the answer by value: the window hands a large answer's text to WebKit without copying it.
 using Reply = std::function<void(Answer)>;
@@ -49,4 +49,10 @@ class Dispatcher {
   std::vector<std::shared_ptr<runtime::SerialLane>> lanes_;  // per row; none: a thread of its own
 };
 
+}  // namespace velmora::core
+
+// The shared vocabulary, named from every subsystem without a qualifier.
+namespace velmora {
+using core::Reply;
+using core::Dispatcher;
 }  // namespace velmora

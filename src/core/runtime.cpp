@@ -11,15 +11,15 @@
 #include "platform/priority.hpp"
 #include "platform/tsan.hpp"
 
-namespace velmora::runtime {
+namespace velmora::core::runtime {
 
 namespace {
 
 // GLib hands a posted function to the main thread under its own locks, which ThreadSanitizer
 // does not see (they are futexes, not pthread mutexes); the hand-off is told to it here.
-void handed_over(void* what) { tsan::release(what); }
+void handed_over(void* what) { platform::tsan::release(what); }
 
-void taken_over(void* what) { tsan::acquire(what); }
+void taken_over(void* what) { platform::tsan::acquire(what); }
 
 }  // namespace
 
@@ -121,4 +121,4 @@ void SerialLane::drain() {
   }
 }
 
-}  // namespace velmora::runtime
+}  // namespace velmora::core::runtime

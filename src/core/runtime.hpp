@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-namespace velmora::runtime {
+namespace velmora::core::runtime {
 
 // Runs `fn` on the thread that owns the default GLib main context, in posting order.
 void post_to_main(std::function<void()> fn);
@@ -37,4 +37,4 @@ class SerialLane : public std::enable_shared_from_this<SerialLane> {
   bool draining_ = false;
 };
 
-}  // namespace velmora::runtime
+}  // namespace velmora::core::runtime

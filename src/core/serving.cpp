@@ -7,7 +7,7 @@
 
 #include "platform/text.hpp"
 
-namespace velmora::serving {
+namespace velmora::core::serving {
 
 const EmbeddedAsset* find_asset(AssetTable table, std::string_view key) {
   for (const EmbeddedAsset& asset : table)
@@ -98,7 +98,7 @@ std::string percent_decode(std::string_view path) {
     }
     bytes.push_back(path[i]);
   }
-  return text::lossy_utf8(bytes);
+  return platform::text::lossy_utf8(bytes);
 }
 
 std::optional<std::string_view> type_from_signature(std::span<const std::uint8_t> bytes) {
@@ -154,4 +154,4 @@ std::optional<ServedAsset> serve(AssetTable table, std::string_view request_path
   return served;
 }
 
-}  // namespace velmora::serving
+}  // namespace velmora::core::serving

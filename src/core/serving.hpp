@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velmora::serving {
+namespace velmora::core::serving {
 
 // One embedded file. Identical files share the same `data` pointer.
 struct EmbeddedAsset {
@@ -48,4 +48,4 @@ struct ServedAsset {
 // entry answers or the stored stream cannot be decoded.
 std::optional<ServedAsset> serve(AssetTable table, std::string_view request_path);
 
-}  // namespace velmora::serving
+}  // namespace velmora::core::serving

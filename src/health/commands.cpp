@@ -2,9 +2,9 @@
 
 #include "health/reports.hpp"
 
-namespace velmora {
+namespace velmora::health {
 
-CommandRows health::command_rows() {
+CommandRows command_rows() {
   return {
       Command::worker("get_system_info",
                       [](const CommandContext&) { return Answer::value(to_json(health::get_system_overview_info())); }),
@@ -15,4 +15,4 @@ CommandRows health::command_rows() {
   };
 }
 
-}  // namespace velmora
+}  // namespace velmora::health

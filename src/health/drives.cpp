@@ -38,7 +38,7 @@ SmartVerdict smart_verdict(const platform::spawn::CaptureResult& run) {
   // that it did and found trouble (failing, attributes past their thresholds, logged errors).
   if (run.exit_status & 0x07) return unavailable;
   if (run.exit_status != 0) return warning;
-  const std::string out = text::lossy_utf8(run.out);
+  const std::string out = platform::text::lossy_utf8(run.out);
   if (contains(out, "FAILED")) return warning;
   if (contains(out, "PASSED") || contains(out, "OK")) return SmartVerdict{"Passed", true, kPassed};
   return warning;
@@ -82,7 +82,7 @@ health::StorageHealthData get_storage_health_data(const HealthSources& sources) 
   health::StorageHealthData data;
   for (const auto& disk : disks) {
     health::StorageHealthDevice d;
-    d.device_name = text::lossy_utf8(disk.name);
+    d.device_name = platform::text::lossy_utf8(disk.name);
     if (d.device_name.starts_with("/dev/")) d.device_name.erase(0, 5);
 
     // Only a real block device is handed to smartctl: an overlay or a tmpfs name would make it
@@ -96,8 +96,8 @@ health::StorageHealthData get_storage_health_data(const HealthSources& sources) 
     d.message = verdict.message;
 
     d.temperature_celsius = drive_temperature(sources.system, d.device_name);
-    d.model = text::lossy_utf8(disk.file_system);
-    d.size_readable = text::format_bytes(disk.total);
+    d.model = platform::text::lossy_utf8(disk.file_system);
+    d.size_readable = platform::text::format_bytes(disk.total);
     data.is_overall_available = data.is_overall_available || d.is_available;
     data.devices.push_back(std::move(d));
   }

@@ -80,7 +80,7 @@ std::optional<uint32_t> parse_u32(const std::optional<std::string>& text) {
 
 std::vector<health::GpuHardwareInfo> parse_lspci(std::string_view output) {
   std::vector<health::GpuHardwareInfo> gpus;
-  for (const auto& line : text::split_lines(output)) {
+  for (const auto& line : platform::text::split_lines(output)) {
     if (line.find("VGA compatible controller") == std::string::npos &&
         line.find("3D controller") == std::string::npos &&
         line.find("Display controller") == std::string::npos) {
@@ -155,15 +155,15 @@ health::HardwareInfoData get_hardware_details(const HealthSources& sources) {
   options.deadline = sources.program_deadline;
   options.capture_stderr = true;
   auto lspci = platform::spawn::run_capture({"lspci"}, options);
-  if (lspci.succeeded()) hw.gpu = parse_lspci(text::lossy_utf8(lspci.out));
+  if (lspci.succeeded()) hw.gpu = parse_lspci(platform::text::lossy_utf8(lspci.out));
   if (hw.gpu.empty())
     hw.gpu.push_back(health::GpuHardwareInfo{"Standard Integrated Graphics", "Integrated", {}});
 
   auto memory = monitoring::procfs::read_memory(sources.system);
   hw.ram.total_bytes = memory.total;
-  hw.ram.total_readable = text::format_bytes(memory.total);
+  hw.ram.total_readable = platform::text::format_bytes(memory.total);
   hw.ram.swap_total_bytes = memory.swap_total;
-  hw.ram.swap_total_readable = text::format_bytes(memory.swap_total);
+  hw.ram.swap_total_readable = platform::text::format_bytes(memory.swap_total);
 
   hw.battery = scan_battery_info(sources);
   hw.system_model = monitoring::procfs::read_utf8_trimmed(sources.system.path("sys/class/dmi/id/product_name"));

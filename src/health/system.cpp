@@ -16,7 +16,7 @@ std::optional<std::string> environment(const HealthSources& sources, const char*
     value = std::string(v);
   }
   // Set to something that is not text: as good as unset. Set but empty: present.
-  if (value && !text::is_valid_utf8(*value)) return std::nullopt;
+  if (value && !platform::text::is_valid_utf8(*value)) return std::nullopt;
   return value;
 }
 
@@ -40,7 +40,7 @@ std::optional<std::string> os_release_field(const HealthSources& sources, std::s
   for (const char* rel : {"etc/os-release", "usr/lib/os-release"}) {
     auto content = monitoring::procfs::read_file(sources.system.path(rel), 1u << 20);
     if (!content) continue;
-    return os_release_value(text::lossy_utf8(*content), key);
+    return os_release_value(platform::text::lossy_utf8(*content), key);
   }
   return std::nullopt;
 }
@@ -61,7 +61,7 @@ std::string uptime_text(uint64_t s) {
 
 std::optional<std::string> os_release_value(std::string_view text, std::string_view key) {
   std::optional<std::string> found;
-  for (const auto& line : text::split_lines(text)) {
+  for (const auto& line : platform::text::split_lines(text)) {
     std::string_view l = monitoring::procfs::trim(line);
     if (l.size() <= key.size() || !l.starts_with(key) || l[key.size()] != '=') continue;
     found = unquote(monitoring::procfs::trim(l.substr(key.size() + 1)));  // a later assignment wins, as in a shell

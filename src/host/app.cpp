@@ -109,7 +109,7 @@ Result<std::unique_ptr<App>> Builder::build(AppContext context) {
   std::unique_ptr<App> app(new App(std::move(context), std::move(setup_), std::move(options_)));
   App* raw = app.get();
   EventSink sink = [raw](const std::string& event, const std::string& payload) {
-    runtime::post_to_main([raw, event, payload] { raw->emit(event, payload); });
+    core::runtime::post_to_main([raw, event, payload] { raw->emit(event, payload); });
   };
   app->dispatcher_ = invoke_handler_ ? invoke_handler_(sink) : std::make_unique<Dispatcher>(CommandContext{});
   return app;

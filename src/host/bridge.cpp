@@ -29,7 +29,7 @@ JSCValue* string_value(JSCContext* context, std::string text) {
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context,
-               std::shared_ptr<bridge::Protocol> protocol = {})
+               std::shared_ptr<core::bridge::Protocol> protocol = {})
       : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))),
         protocol_(std::move(protocol)), generation_(protocol_ ? protocol_->generation() : 0) {}
   ~PendingReply() {
@@ -41,9 +41,9 @@ class PendingReply {
 
   void answer(Answer answer) {
     if (!answer.ok) return error(std::move(answer.body));
-    answer.settle(bridge::kAnswerPartBytes);  // the dispatcher's answers come settled already
+    answer.settle(core::bridge::kAnswerPartBytes);  // the dispatcher's answers come settled already
     if (!answer.split) return text(std::move(answer.body));
-    if (!protocol_) return text(bridge::join_answer(*answer.split));
+    if (!protocol_) return text(core::bridge::join_answer(*answer.split));
     give(protocol_->announce(std::move(*answer.split), generation_));
   }
 
@@ -66,7 +66,7 @@ class PendingReply {
  private:
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
-  std::shared_ptr<bridge::Protocol> protocol_;
+  std::shared_ptr<core::bridge::Protocol> protocol_;
   std::uint64_t generation_;
 };
 
@@ -147,7 +147,7 @@ void Bridge::attach(WebKitWebView* view) {
 // so no other frame ever holds it.
 void Bridge::install_script() {
   const std::string& token = protocol_->next_token();
-  const bool hex = token.size() == bridge::kTokenLength &&
+  const bool hex = token.size() == core::bridge::kTokenLength &&
                    token.find_first_not_of("0123456789abcdef") == std::string::npos;
   const std::string source = std::string(kBridgeScript) + "(\"" + (hex ? token : std::string()) + "\");\n";
   const std::string pattern = app_pages_pattern();
@@ -178,16 +178,16 @@ bool Bridge::shows_our_page() const { return view_ && is_app_origin(webkit_web_v
 void Bridge::take_ready(JSCValue* token) {
   if (!shows_our_page() || !token || !jsc_value_is_string(token)) return;
   gchar* text = jsc_value_to_string(token);
-  const std::vector<bridge::Event> due = protocol_->page_ready(text ? text : "");
+  const std::vector<core::bridge::Event> due = protocol_->page_ready(text ? text : "");
   g_free(text);
-  for (const bridge::Event& event : due) deliver(event);
+  for (const core::bridge::Event& event : due) deliver(event);
 }
 
 void Bridge::emit(const std::string& event, const std::string& payload_json) {
-  if (auto now = protocol_->emit(bridge::Event{event, payload_json})) deliver(*now);
+  if (auto now = protocol_->emit(core::bridge::Event{event, payload_json})) deliver(*now);
 }
 
-void Bridge::deliver(const bridge::Event& event) {
+void Bridge::deliver(const core::bridge::Event& event) {
   if (!view_) return;
   // The body is constant; the name and payload travel as arguments.
   static constexpr const char* kBody =
@@ -208,11 +208,13 @@ bool Bridge::take_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     pending->error(std::string(text));
     return true;
   };
-  if (!shows_our_page()) return refuse(bridge::kNotOurPage);
-  if (!jsc_value_is_string(value)) return refuse(bridge::kNotText);
-  if (string_units(value) > static_cast<double>(bridge::kMaxMessageBytes)) return refuse(bridge::kTooLarge);
+  if (!shows_our_page()) return refuse(core::bridge::kNotOurPage);
+  if (!jsc_value_is_string(value)) return refuse(core::bridge::kNotText);
+  if (string_units(value) > static_cast<double>(core::bridge::kMaxMessageBytes))
+    return refuse(core::bridge::kTooLarge);
   // Only the bridge's messages are read whole: any other is refused on its first units.
-  if (!protocol_->is_current(text_slice(value, 0, bridge::kTokenLength))) return refuse(bridge::kNotOurBridge);
+  if (!protocol_->is_current(text_slice(value, 0, core::bridge::kTokenLength)))
+    return refuse(core::bridge::kNotOurBridge);
   auto text = bridge_message_text(value);
   if (!text) return refuse(text.error());
   auto call = protocol_->decode(*text);
@@ -232,11 +234,12 @@ bool Bridge::take_message(JSCValue* value, WebKitScriptMessageReply* reply) {
 bool Bridge::take_part_request(JSCValue* value, WebKitScriptMessageReply* reply) {
   PendingReply pending(reply, jsc_value_get_context(value));
   if (!shows_our_page()) {
-    pending.error(std::string(bridge::kNotOurPage));
+    pending.error(std::string(core::bridge::kNotOurPage));
     return true;
   }
   // A token and a number: anything longer is not copied at all.
-  pending.give(protocol_->next_part(short_text(value, bridge::kTokenLength + 20).value_or(std::string())));
+  pending.give(
+      protocol_->next_part(short_text(value, core::bridge::kTokenLength + 20).value_or(std::string())));
   return true;
 }
 

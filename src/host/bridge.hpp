@@ -42,7 +42,7 @@ class Bridge {
   bool take_message(JSCValue* value, WebKitScriptMessageReply* reply);
   bool take_part_request(JSCValue* value, WebKitScriptMessageReply* reply);
   void take_ready(JSCValue* token);
-  void deliver(const bridge::Event& event);
+  void deliver(const core::bridge::Event& event);
   void install_script();
 
   WebKitUserContentManager* content_;
@@ -50,7 +50,7 @@ class Bridge {
   WebKitWebView* view_ = nullptr;
   WebKitUserScript* script_ = nullptr;
   // Shared with the replies still to be given: one given after the view is gone goes nowhere.
-  std::shared_ptr<bridge::Protocol> protocol_ = std::make_shared<bridge::Protocol>();
+  std::shared_ptr<core::bridge::Protocol> protocol_ = std::make_shared<core::bridge::Protocol>();
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -44,7 +44,7 @@ struct AppContext {
   // among them): the windows offer them all, and the tray hands them over when the icon theme
   // does not know the application's icon.
   std::vector<RgbaImage> icons;
-  serving::AssetTable assets;
+  core::serving::AssetTable assets;
 };
 
 // For the end-to-end harness: scripts added to the app's own page at document end, and a sink for

@@ -19,13 +19,13 @@ void finish_with_error(WebKitURISchemeRequest* request, GError* error) {
 }
 
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& assets = *static_cast<const serving::AssetTable*>(data);
+  const auto& assets = *static_cast<const core::serving::AssetTable*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (!is_app_origin(uri))
     return finish_with_error(request, g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED,
                                                           "not the application's origin"));
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto served = serving::serve(assets, path ? path : "");
+  auto served = core::serving::serve(assets, path ? path : "");
   if (!served)
     return finish_with_error(request,
                              g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no asset answers %s", path ? path : ""));
@@ -52,17 +52,17 @@ std::string app_url(const std::string& page) {
   return std::string(kScheme) + "://" + kSchemeHost + "/" + page;
 }
 
-bool is_app_origin(const char* uri) { return uri && is_origin_of(uri, kScheme, kSchemeHost); }
+bool is_app_origin(const char* uri) { return uri && core::is_origin_of(uri, kScheme, kSchemeHost); }
 
 std::string app_pages_pattern() { return std::string(kScheme) + "://" + kSchemeHost + "/*"; }
 
-WebKitWebContext* create_web_context(const std::string& id, const serving::AssetTable& assets) {
+WebKitWebContext* create_web_context(const std::string& id, const core::serving::AssetTable& assets) {
   WebKitWebsiteDataManager* data = offline_data_manager(id);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
   webkit_web_context_register_uri_scheme(context, kScheme, serve_request,
-                                         const_cast<serving::AssetTable*>(&assets), nullptr);
+                                         const_cast<core::serving::AssetTable*>(&assets), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure, so the page counts as a secure context; CORS-enabled, so its crossorigin module
   // scripts load.

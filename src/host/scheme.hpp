@@ -19,6 +19,6 @@ std::string app_pages_pattern();
 
 // One per application: the scheme handler answering from `assets` (which must outlive the
 // context) and where the page's storage lives, in folders named after `identifier`.
-WebKitWebContext* create_web_context(const std::string& identifier, const serving::AssetTable& assets);
+WebKitWebContext* create_web_context(const std::string& identifier, const core::serving::AssetTable& assets);
 
 }  // namespace velmora::host

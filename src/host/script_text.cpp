@@ -55,7 +55,7 @@ std::optional<std::string> short_text(JSCValue* value, std::size_t max_units) {
 
 Result<std::string> bridge_message_text(JSCValue* value) {
   const auto units = static_cast<std::size_t>(string_units(value));
-  return bridge::read_message_text(units, [value, units](std::size_t start, std::size_t count) {
+  return core::bridge::read_message_text(units, [value, units](std::size_t start, std::size_t count) {
     std::size_t end = start + count;
     // A pair's two halves go into the same piece, or each would come out as a replacement character.
     if (end < units && end > start + 1 && is_high_surrogate(value, end - 1)) --end;
@@ -64,11 +64,11 @@ Result<std::string> bridge_message_text(JSCValue* value) {
       GBytes* bytes = jsc_value_to_string_as_bytes(value);
       gsize size = 0;
       const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-      bridge::TextPiece piece{data ? std::string(data, size) : std::string(), units};
+      core::bridge::TextPiece piece{data ? std::string(data, size) : std::string(), units};
       if (bytes) g_bytes_unref(bytes);
       return piece;
     }
-    return bridge::TextPiece{text_slice(value, start, end), end - start};
+    return core::bridge::TextPiece{text_slice(value, start, end), end - start};
   });
 }
 

@@ -50,7 +50,7 @@ void on_theme_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
   auto* follower = static_cast<Follower*>(data);
   if (!follower->view || !is_app_origin(webkit_web_view_get_uri(follower->view))) return;
   // A token and a theme name: anything longer is not even copied.
-  const auto text = short_text(webkit_javascript_result_get_js_value(result), bridge::kTokenLength + 8);
+  const auto text = short_text(webkit_javascript_result_get_js_value(result), core::bridge::kTokenLength + 8);
   std::optional<Theme> theme = text ? theme_in_message(*text, follower->from_bridge) : std::nullopt;
   if (!theme || *theme == follower->theme) return;
   if (write_theme(follower->path, *theme)) follower->theme = *theme;
@@ -74,9 +74,10 @@ std::optional<Theme> theme_named(std::string_view name) {
 }  // namespace
 
 std::optional<Theme> theme_in_message(std::string_view message, const TokenCheck& from_bridge) {
-  if (message.size() <= bridge::kTokenLength || !from_bridge || !from_bridge(message.substr(0, bridge::kTokenLength)))
+  if (message.size() <= core::bridge::kTokenLength || !from_bridge ||
+      !from_bridge(message.substr(0, core::bridge::kTokenLength)))
     return std::nullopt;
-  return theme_named(message.substr(bridge::kTokenLength));
+  return theme_named(message.substr(core::bridge::kTokenLength));
 }
 
 Theme read_theme(const std::string& path) {

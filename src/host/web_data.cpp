@@ -44,7 +44,7 @@ bool folder_takes_data(const std::string& folder) {
   int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   std::string name;
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    name = ".velmora-space-" + bridge::new_token().substr(0, 16);
+    name = ".velmora-space-" + core::bridge::new_token().substr(0, 16);
     fd = ::openat(dir, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
   }
   if (fd >= 0) {

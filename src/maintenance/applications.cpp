@@ -15,8 +15,6 @@
 namespace velmora::maintenance::apps {
 namespace {
 
-namespace de = desktop_entry;
-
 bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
@@ -43,30 +41,31 @@ bool has_desktop_extension(std::string_view name) {
   return name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext;
 }
 
-maintenance::InstalledApp record_from_entry(const de::DesktopEntry& entry, const std::string& raw_name,
-                                       const std::string& raw_path, const struct stat& file_info) {
+maintenance::InstalledApp record_from_entry(const desktop_entry::DesktopEntry& entry,
+                                            const std::string& raw_name, const std::string& raw_path,
+                                            const struct stat& file_info) {
   maintenance::InstalledApp app;
-  app.id = text::lossy_utf8(std::string_view(raw_name).substr(0, raw_name.size() - 8));
+  app.id = platform::text::lossy_utf8(std::string_view(raw_name).substr(0, raw_name.size() - 8));
   app.name = entry.name;
   app.generic_name = entry.generic_name;
   app.comment = entry.comment;
   app.exec = entry.exec;
   app.icon_name_or_path = entry.icon;
-  app.desktop_file_path = text::lossy_utf8(raw_path);
+  app.desktop_file_path = platform::text::lossy_utf8(raw_path);
   app.package_type = package_type_for_path(*app.desktop_file_path);
   app.is_removable = app.package_type != "System Package";
   app.categories = entry.categories;
 
   // The first word of Exec, taken literally: quotes and field codes are not interpreted.
   if (entry.exec) {
-    auto words = de::split_whitespace(*entry.exec);
+    auto words = desktop_entry::split_whitespace(*entry.exec);
     if (!words.empty() && words.front().front() == '/') {
       std::string location(words.front());
       struct stat target {};
       if (stat(location.c_str(), &target) == 0) {
         app.install_location = location;
         app.estimated_size_bytes = static_cast<uint64_t>(target.st_size);
-        app.estimated_size_readable = text::format_bytes(*app.estimated_size_bytes);
+        app.estimated_size_readable = platform::text::format_bytes(*app.estimated_size_bytes);
       }
     }
   }
@@ -98,7 +97,7 @@ std::vector<std::string> desktop_entry_dirs(const std::optional<std::string>& ho
 // The folders of this session (home directory lookup) and the inherited PATH.
 AppScanSources system_app_sources() {
   AppScanSources sources;
-  sources.desktop_dirs = desktop_entry_dirs(home_directory());
+  sources.desktop_dirs = desktop_entry_dirs(platform::home_directory());
   return sources;
 }
 
@@ -111,7 +110,7 @@ bool AppCatalog::add(maintenance::InstalledApp app) {
 }
 
 std::vector<maintenance::InstalledApp> AppCatalog::take_sorted() {
-  auto sorted = text::sorted_by_folded_name(std::move(apps_));
+  auto sorted = platform::text::sorted_by_folded_name(std::move(apps_));
   apps_.clear();
   ids_.clear();
   return sorted;
@@ -133,32 +132,32 @@ static void add_desktop_entries(AppCatalog& catalog, const std::string& dir_path
     std::string raw_name(entry);
     if (!has_desktop_extension(raw_name)) continue;
     // Read through a link: every Flatpak export is one, into its application's folder.
-    auto file = regular_file::read_through(dir.fd(), raw_name);
-    if (!file || !text::is_valid_utf8(file->bytes)) continue;
-    auto parsed = de::parse_desktop_entry(file->bytes);
+    auto file = platform::regular_file::read_through(dir.fd(), raw_name);
+    if (!file || !platform::text::is_valid_utf8(file->bytes)) continue;
+    auto parsed = desktop_entry::parse_desktop_entry(file->bytes);
     if (!parsed) continue;
     // Looked up before building the record, which stats the Exec target.
-    std::string id = text::lossy_utf8(std::string_view(raw_name).substr(0, raw_name.size() - 8));
+    std::string id = platform::text::lossy_utf8(std::string_view(raw_name).substr(0, raw_name.size() - 8));
     if (catalog.contains(id)) continue;
     catalog.add(record_from_entry(*parsed, raw_name, platform::join_path(dir_path, raw_name), file->info));
   }
 }
 
 void add_flatpak_listing(AppCatalog& catalog, std::string_view output) {
-  for (const std::string& line : text::split_lines(output)) {
+  for (const std::string& line : platform::text::split_lines(output)) {
     auto fields = split_tabs(line);
     if (fields.size() < 2) continue;
-    std::string id(de::trim_space(fields[0]));
+    std::string id(desktop_entry::trim_space(fields[0]));
     if (catalog.contains(id)) continue;
     maintenance::InstalledApp app;
     app.id = id;
-    app.name = std::string(de::trim_space(fields[1]));
+    app.name = std::string(desktop_entry::trim_space(fields[1]));
     app.comment = "Flatpak Application";
-    if (fields.size() >= 3) app.version = std::string(de::trim_space(fields[2]));
+    if (fields.size() >= 3) app.version = std::string(desktop_entry::trim_space(fields[2]));
     app.package_type = "Flatpak";
     app.exec = "flatpak run " + id;
     app.install_location = "/var/lib/flatpak/app/" + id;
-    if (fields.size() >= 4) app.estimated_size_readable = std::string(de::trim_space(fields[3]));
+    if (fields.size() >= 4) app.estimated_size_readable = std::string(desktop_entry::trim_space(fields[3]));
     app.categories = {"Flatpak"};
     app.is_removable = true;
     catalog.add(std::move(app));
@@ -166,9 +165,9 @@ void add_flatpak_listing(AppCatalog& catalog, std::string_view output) {
 }
 
 void add_snap_listing(AppCatalog& catalog, std::string_view output) {
-  auto lines = text::split_lines(output);
+  auto lines = platform::text::split_lines(output);
   for (size_t i = 1; i < lines.size(); ++i) {
-    auto fields = de::split_whitespace(lines[i]);
+    auto fields = desktop_entry::split_whitespace(lines[i]);
     if (fields.size() < 3) continue;
     std::string name(fields[0]);
     std::string key = "snap." + name;
@@ -193,10 +192,10 @@ std::vector<maintenance::InstalledApp> scan_installed_applications(const AppScan
 
   // A listing program that is missing, fails or hangs past the deadline contributes nothing.
   if (auto out = program_output({"flatpak", "list", "--app", "--columns=application,name,version,size"}, sources)) {
-    add_flatpak_listing(catalog, text::lossy_utf8(*out));
+    add_flatpak_listing(catalog, platform::text::lossy_utf8(*out));
   }
   if (auto out = program_output({"snap", "list"}, sources)) {
-    add_snap_listing(catalog, text::lossy_utf8(*out));
+    add_snap_listing(catalog, platform::text::lossy_utf8(*out));
   }
   return catalog.take_sorted();
 }

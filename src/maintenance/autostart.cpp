@@ -21,8 +21,6 @@
 namespace velmora::maintenance::autostart {
 namespace {
 
-namespace de = desktop_entry;
-
 constexpr std::string_view kDesktop = ".desktop";
 constexpr std::string_view kDisabled = ".disabled";
 constexpr std::string_view kEnabledKey = "X-GNOME-Autostart-enabled=";
@@ -112,7 +110,7 @@ std::vector<Line> split_keeping_ends(std::string_view content) {
 // The folders of this session (home directory lookup).
 AutostartFolders system_autostart_folders() {
   AutostartFolders folders;
-  if (auto home = home_directory()) folders.user = platform::join_path(*home, ".config/autostart");
+  if (auto home = platform::home_directory()) folders.user = platform::join_path(*home, ".config/autostart");
   return folders;
 }
 
@@ -125,17 +123,17 @@ std::optional<maintenance::StartupItem> parse_startup_entry(std::string_view fil
   item.name = default_name;
   item.is_enabled = !file_name.ends_with(kDisabled);
 
-  for (const std::string& raw : text::split_lines(content)) {
-    std::string_view line = de::trim_space(raw);
+  for (const std::string& raw : platform::text::split_lines(content)) {
+    std::string_view line = desktop_entry::trim_space(raw);
     if (line.size() < 5) continue;
     if (line.starts_with("Name=")) {
       if (item.name.empty() || item.name == default_name) {
-        item.name = std::string(de::strip_key(line, "Name="));
+        item.name = std::string(desktop_entry::strip_key(line, "Name="));
       }
     } else if (line.starts_with("Exec=")) {
-      item.exec = std::string(de::strip_key(line, "Exec="));
+      item.exec = std::string(desktop_entry::strip_key(line, "Exec="));
     } else if (line.starts_with("Comment=")) {
-      item.comment = std::string(de::strip_key(line, "Comment="));
+      item.comment = std::string(desktop_entry::strip_key(line, "Comment="));
     } else if (line.starts_with("Hidden=true") ||
                line.starts_with("X-GNOME-Autostart-enabled=false")) {
       // Nothing switches an entry back on: the state starts from the name and can only go off.
@@ -164,16 +162,16 @@ std::vector<maintenance::StartupItem> get_startup_items(const AutostartFolders& 
     unsigned char type;
     while (dir.next(entry, type)) {
       std::string raw_name(entry);
-      std::string name = text::lossy_utf8(raw_name);
+      std::string name = platform::text::lossy_utf8(raw_name);
       if (!is_autostart_name(name)) continue;
       // A linked entry (dotfiles managers link them into place) still starts at login, so it is
       // listed; the toggle would have to write through the link, so it is not editable here.
-      auto file = regular_file::read_through(dir.fd(), raw_name);
-      if (!file || !text::is_valid_utf8(file->bytes)) continue;
+      auto file = platform::regular_file::read_through(dir.fd(), raw_name);
+      if (!file || !platform::text::is_valid_utf8(file->bytes)) continue;
       auto item = parse_startup_entry(name, file->bytes);
       if (!item) continue;
       std::string path = platform::join_path(*source.folder, raw_name);
-      item->id = text::lossy_utf8(path);
+      item->id = platform::text::lossy_utf8(path);
       item->file_path = item->id;
       item->source_type = source.label;
       item->is_editable = source.editable && !file->linked;
@@ -181,7 +179,7 @@ std::vector<maintenance::StartupItem> get_startup_items(const AutostartFolders& 
     }
   }
 
-  return text::sorted_by_folded_name(std::move(items));
+  return platform::text::sorted_by_folded_name(std::move(items));
 }
 
 std::vector<maintenance::StartupItem> get_startup_items() {
@@ -201,7 +199,7 @@ std::string rewrite_autostart_content(std::string_view content, bool enable) {
   bool matched = false;
   for (Line& line : lines) {
     // Keys are recognised after leading blanks, as the listing reads them.
-    size_t indent = de::leading_space(line.text);
+    size_t indent = desktop_entry::leading_space(line.text);
     std::string_view key_part = std::string_view(line.text).substr(indent);
     if (key_part.starts_with(kEnabledKey)) {
       line.text = line.text.substr(0, indent) + enabled_line;
@@ -218,16 +216,17 @@ std::string rewrite_autostart_content(std::string_view content, bool enable) {
     size_t insert_at = lines.size();
     size_t group = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (de::trim_space(lines[i].text) == "[Desktop Entry]") {
+      if (desktop_entry::trim_space(lines[i].text) == "[Desktop Entry]") {
         group = i;
         break;
       }
     }
     for (size_t i = group + 1; i < lines.size(); ++i) {
-      std::string_view t = de::trim_space(lines[i].text);
+      std::string_view t = desktop_entry::trim_space(lines[i].text);
       if (!t.empty() && t.front() == '[') {
         insert_at = i;
-        while (insert_at > group + 1 && de::trim_space(lines[insert_at - 1].text).empty()) --insert_at;
+        while (insert_at > group + 1 && desktop_entry::trim_space(lines[insert_at - 1].text).empty())
+          --insert_at;
         break;
       }
     }
@@ -254,7 +253,7 @@ std::string rewrite_autostart_content(std::string_view content, bool enable) {
 Status toggle_startup_item(const std::string& path, bool enable,
                            const std::optional<std::string>& user_folder) {
   struct stat st {};
-  if (text::contains_nul(path) || stat(path.c_str(), &st) != 0) return fail(does_not_exist(path));
+  if (platform::text::contains_nul(path) || stat(path.c_str(), &st) != 0) return fail(does_not_exist(path));
 
   // Only the user's own entries are ours to rewrite: a direct child of the user's autostart
   // folder (the folder itself may be reached through links), named like an entry.
@@ -272,12 +271,13 @@ Status toggle_startup_item(const std::string& path, bool enable,
 
   // Rewriting a linked entry would either edit the file it points to (in a dotfiles folder, say)
   // or replace the link with a copy that no longer follows it; the user changes it there.
-  if (auto target = regular_file::link_text(dir.get(), name)) {
-    return fail("Autostart entry '" + path + "' is a link to '" + text::lossy_utf8(*target) + "'; change it there");
+  if (auto target = platform::regular_file::link_text(dir.get(), name)) {
+    return fail("Autostart entry '" + path + "' is a link to '" + platform::text::lossy_utf8(*target) +
+                "'; change it there");
   }
-  auto file = regular_file::read(dir.get(), name);
+  auto file = platform::regular_file::read(dir.get(), name);
   if (!file) return fail("Cannot read autostart file: " + file.error());
-  if (!text::is_valid_utf8(file->bytes)) {
+  if (!platform::text::is_valid_utf8(file->bytes)) {
     return fail("Cannot read autostart file: File is not valid UTF-8");
   }
   // Writing in place would need write access to the file; keep that requirement.

@@ -124,7 +124,7 @@ std::optional<CleanupItem> measure_fixed_row(const std::string& base, const Fixe
   item.name = row.name;
   item.path = place;
   item.size_bytes = total.bytes;
-  item.size_readable = text::format_bytes(total.bytes);
+  item.size_readable = platform::text::format_bytes(total.bytes);
   item.category_id = category_id;
   item.safety_level = row.safety_level;
   item.description = row.description;
@@ -141,7 +141,7 @@ CleanupItem review_entry(std::string_view id_prefix, const std::string& name, co
   item.name = name;
   item.path = path;
   item.size_bytes = size;
-  item.size_readable = text::format_bytes(size);
+  item.size_readable = platform::text::format_bytes(size);
   item.category_id = category_id;
   item.safety_level = "Review";
   item.description = description;
@@ -221,7 +221,7 @@ CleanupCategory measure_category(const CategoryRow& row, const ScanSources& sour
 
 ScanSources real_scan_sources() {
   ScanSources sources;
-  sources.base = home_or_default();
+  sources.base = platform::home_or_default();
   // The scratch folder is /tmp; VELMORA_TEMP_DIR (absolute) points it elsewhere so that the
   // catalogue can be exercised on a prepared folder without reading the machine's /tmp.
   const char* temp = std::getenv("VELMORA_TEMP_DIR");
@@ -238,14 +238,14 @@ CleanupScanResult scan_all_cleanup_targets(const ScanSources& sources) {
     CleanupCategory category = measure_category(row, sources);
     if (category.items.empty()) continue;
     for (const auto& item : category.items) category.total_bytes += item.size_bytes;
-    category.total_readable = text::format_bytes(category.total_bytes);
+    category.total_readable = platform::text::format_bytes(category.total_bytes);
     result.total_reclaimable_bytes += category.total_bytes;
     // Whole categories count by their own level, whatever their items say.
     if (category.safety_level == "Safe") result.safe_reclaimable_bytes += category.total_bytes;
     result.categories.push_back(std::move(category));
   }
-  result.total_reclaimable_readable = text::format_bytes(result.total_reclaimable_bytes);
-  result.safe_reclaimable_readable = text::format_bytes(result.safe_reclaimable_bytes);
+  result.total_reclaimable_readable = platform::text::format_bytes(result.total_reclaimable_bytes);
+  result.safe_reclaimable_readable = platform::text::format_bytes(result.safe_reclaimable_bytes);
   return result;
 }
 
@@ -262,7 +262,7 @@ CleanupActionResult execute_safe_cleanup(std::vector<std::string> paths, bool mo
   };
   for (const auto& path : paths) {
     // A NUL would cut the path short at the system call and name another file.
-    if (text::contains_nul(path)) {
+    if (platform::text::contains_nul(path)) {
       result.errors.push_back("Skipped '" + path + "': Path contains a NUL byte");
       continue;
     }
@@ -308,7 +308,7 @@ CleanupActionResult execute_safe_cleanup(std::vector<std::string> paths, bool mo
     result.items_removed_count += 1;
   }
   result.success = result.errors.empty();
-  result.freed_readable = text::format_bytes(result.freed_bytes);
+  result.freed_readable = platform::text::format_bytes(result.freed_bytes);
   return result;
 }
 

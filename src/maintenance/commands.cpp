@@ -8,7 +8,7 @@
 #include "maintenance/leftovers.hpp"
 #include "maintenance/trash.hpp"
 
-namespace velmora {
+namespace velmora::maintenance {
 
 namespace {
 
@@ -77,25 +77,25 @@ Answer toggle_startup_application(const ToggleStartupArgs& args, const CommandCo
 
 }  // namespace
 
-CommandRows maintenance::command_rows() {
+CommandRows command_rows() {
   return {
       // The cleanup catalogue and its execution.
       Command::background("scan_cleanup_candidates", "Cleanup scan failed: ", scan_cleanup_candidates),
       Command::background("execute_cleanup", "Cleanup execution failed: ", execute_cleanup),
 
       // The trash; one lane with the storage commands' deletion.
-      Command::worker("get_trash_items", get_trash_items_command, lanes::trash),
-      Command::worker("restore_trash_item", restore_trash_item_command, lanes::trash),
-      Command::worker("empty_trash", empty_trash_command, lanes::trash),
+      Command::worker("get_trash_items", get_trash_items_command, core::lanes::trash),
+      Command::worker("restore_trash_item", restore_trash_item_command, core::lanes::trash),
+      Command::worker("empty_trash", empty_trash_command, core::lanes::trash),
 
       // Installed applications and what they leave behind.
       Command::background("get_installed_applications", "Application scanning failed: ", get_installed_applications),
       Command::background("get_application_leftovers", "Leftover scanning failed: ", get_application_leftovers),
 
       // Autostart entries.
-      Command::worker("get_startup_applications", get_startup_applications, lanes::autostart),
-      Command::worker("toggle_startup_application", toggle_startup_application, lanes::autostart),
+      Command::worker("get_startup_applications", get_startup_applications, core::lanes::autostart),
+      Command::worker("toggle_startup_application", toggle_startup_application, core::lanes::autostart),
   };
 }
 
-}  // namespace velmora
+}  // namespace velmora::maintenance

@@ -87,7 +87,7 @@ std::optional<DesktopEntry> parse_desktop_entry(std::string_view content) {
     if (!field) field = std::string(value);
   };
 
-  for (const std::string& raw : text::split_lines(content)) {
+  for (const std::string& raw : platform::text::split_lines(content)) {
     std::string_view line = trim_space(raw);
     if (line.empty()) continue;
     if (line == "[Desktop Entry]") {

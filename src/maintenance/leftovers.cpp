@@ -73,8 +73,8 @@ void add_folder_and_ancestors(const std::optional<std::string>& path, std::vecto
 // folder, and every folder that holds either of them.
 std::vector<Identity> held_identities() {
   std::vector<Identity> held;
-  add_folder_and_ancestors(user_trash_directory(), held);
-  if (auto data = user_data_directory()) {
+  add_folder_and_ancestors(platform::user_trash_directory(), held);
+  if (auto data = platform::user_data_directory()) {
     for (std::string_view own : kOwnEntries) add_folder_and_ancestors(platform::join_path(*data, own), held);
   }
   return held;
@@ -94,14 +94,15 @@ std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
     const InstalledAppsSource& installed) {
   if (!home) return {};
   // No entry name holds a NUL byte, so such a filter keeps nothing.
-  if (filter && text::contains_nul(*filter)) return {};
+  if (filter && platform::text::contains_nul(*filter)) return {};
 
   std::unordered_set<std::string> names, ids;
   for (const auto& app : installed()) {
-    names.insert(text::to_lower(app.name));
-    ids.insert(text::to_lower(app.id));
+    names.insert(platform::text::to_lower(app.name));
+    ids.insert(platform::text::to_lower(app.id));
   }
-  const std::optional<std::string> wanted = filter ? std::optional(text::to_lower(*filter)) : std::nullopt;
+  const std::optional<std::string> wanted =
+      filter ? std::optional(platform::text::to_lower(*filter)) : std::nullopt;
   const std::vector<Identity> held = held_identities();
 
   struct Folder {
@@ -124,8 +125,8 @@ std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
       std::string raw_name(entry);
       if (raw_name.empty() || raw_name.front() == '.') continue;  // also "." and ".."
       if (is_left_out_name(raw_name)) continue;
-      std::string name = text::lossy_utf8(raw_name);
-      if (wanted && text::to_lower(name).find(*wanted) == std::string::npos) continue;
+      std::string name = platform::text::lossy_utf8(raw_name);
+      if (wanted && platform::text::to_lower(name).find(*wanted) == std::string::npos) continue;
       if (holds_ours(held, dir.fd(), raw_name)) continue;
 
       const std::string path = platform::join_path(dir_path, raw_name);
@@ -149,10 +150,10 @@ std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
         groups.push_back(std::move(group));
       }
       maintenance::AppLeftoverItem item;
-      item.path = text::lossy_utf8(path);
+      item.path = platform::text::lossy_utf8(path);
       item.category = folder.label;
       item.size_bytes = size;
-      item.size_readable = text::format_bytes(size);
+      item.size_readable = platform::text::format_bytes(size);
       item.file_count = files;
       item.is_selected = true;
       groups[it->second].items.push_back(std::move(item));
@@ -160,10 +161,10 @@ std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
   }
 
   for (auto& group : groups) {
-    std::string lower = text::to_lower(group.app_name);
+    std::string lower = platform::text::to_lower(group.app_name);
     group.is_app_installed = names.count(lower) != 0 || ids.count(lower) != 0;
     for (const auto& item : group.items) group.total_size_bytes += item.size_bytes;
-    group.total_size_readable = text::format_bytes(group.total_size_bytes);
+    group.total_size_readable = platform::text::format_bytes(group.total_size_bytes);
   }
   std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
     return a.total_size_bytes > b.total_size_bytes;
@@ -172,7 +173,7 @@ std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(
 }
 
 std::vector<maintenance::AppLeftoverCandidate> scan_application_leftovers(const std::optional<std::string>& filter) {
-  return scan_application_leftovers(filter, home_directory(),
+  return scan_application_leftovers(filter, platform::home_directory(),
                                     [] { return scan_installed_applications(); });
 }
 

@@ -45,7 +45,7 @@ int hex_value(char c) {
 
 bool is_plain_file_name(const std::string& id) {
   return !id.empty() && id != "." && id != ".." && id.find('/') == std::string::npos &&
-         !text::contains_nul(id);
+         !platform::text::contains_nul(id);
 }
 
 // One rename that never replaces an existing entry, between held directories.
@@ -61,7 +61,7 @@ Status move_no_replace(int from_dir, const std::string& from, const platform::an
     else if (renameat(from_dir, from.c_str(), to.parent.get(), to_name) == 0) return ok_status();
     else err = errno;
   }
-  if (err == EEXIST) return fail("Restore target '" + text::lossy_utf8(shown) + "' already exists");
+  if (err == EEXIST) return fail("Restore target '" + platform::text::lossy_utf8(shown) + "' already exists");
   return fail(std::string("Failed to restore file: ") + std::strerror(err));
 }
 
@@ -110,7 +110,7 @@ static TrashDirs get_user_trash_dirs() { return trash_dirs_at(storage::trash_fol
 
 TrashInfo parse_trash_info(std::string_view content) {
   TrashInfo info;
-  for (const auto& line : text::split_lines(content)) {
+  for (const auto& line : platform::text::split_lines(content)) {
     std::string_view l = line;
     if (l.starts_with("Path=")) info.path = std::string(l.substr(5));
     else if (l.starts_with("DeletionDate=")) info.deletion_date = std::string(l.substr(13));
@@ -123,8 +123,8 @@ TrashInfo parse_trash_info(std::string_view content) {
 static std::optional<TrashInfo> read_trash_info(int dir_fd, const std::string& name) {
   // Whoever can write the trash can put a link, a FIFO or a device node under a record's name;
   // only the regular file itself is read.
-  auto record = regular_file::read(dir_fd, name);
-  if (!record || !text::is_valid_utf8(record->bytes)) return std::nullopt;
+  auto record = platform::regular_file::read(dir_fd, name);
+  if (!record || !platform::text::is_valid_utf8(record->bytes)) return std::nullopt;
   return parse_trash_info(record->bytes);
 }
 
@@ -142,7 +142,7 @@ std::optional<std::string> decode_restore_path(std::string_view stored) {
     }
     out.push_back(stored[i]);
   }
-  if (out.empty() || out.front() != '/' || text::contains_nul(out)) return std::nullopt;
+  if (out.empty() || out.front() != '/' || platform::text::contains_nul(out)) return std::nullopt;
   size_t start = 1;
   while (start <= out.size()) {
     size_t end = out.find('/', start);
@@ -166,7 +166,7 @@ Result<maintenance::TrashOverview> get_trash_overview(const TrashDirs& dirs) {
       item.name = name;
       item.trash_path = platform::join_path(dirs.files, name);
       item.size_bytes = measure_entry(item.trash_path, &item.is_dir);
-      item.size_readable = text::format_bytes(item.size_bytes);
+      item.size_readable = platform::text::format_bytes(item.size_bytes);
       std::optional<TrashInfo> info;
       if (trash->info.present) info = read_trash_info(trash->info.fd(), name + std::string(kRecordSuffix));
       if (info && info->path && !info->path->empty()) item.original_path = *info->path;
@@ -179,14 +179,14 @@ Result<maintenance::TrashOverview> get_trash_overview(const TrashDirs& dirs) {
   std::stable_sort(overview.items.begin(), overview.items.end(),
                    [](const auto& a, const auto& b) { return a.size_bytes > b.size_bytes; });
   overview.file_count = overview.items.size();
-  overview.total_readable = text::format_bytes(overview.total_bytes);
+  overview.total_readable = platform::text::format_bytes(overview.total_bytes);
   return overview;
 }
 
 Result<maintenance::TrashOverview> get_trash_overview() { return get_trash_overview(get_user_trash_dirs()); }
 
 Status restore_item_from_trash(const TrashDirs& dirs, const std::string& trash_id) {
-  const std::string not_found = "Trashed item '" + text::lossy_utf8(trash_id) + "' does not exist";
+  const std::string not_found = "Trashed item '" + platform::text::lossy_utf8(trash_id) + "' does not exist";
   if (!is_plain_file_name(trash_id)) return fail(not_found);
   const auto gate = platform::path_gate::Gate::real();
   auto trash = storage::trash_folders::open_trash_at(gate, dirs.root, false);
@@ -207,7 +207,8 @@ Status restore_item_from_trash(const TrashDirs& dirs, const std::string& trash_i
 
   auto to = restore_target(gate, *target);
   if (!to) return fail(to.error());
-  if (to->exists()) return fail("Restore target '" + text::lossy_utf8(*target) + "' already exists");
+  if (to->exists())
+    return fail("Restore target '" + platform::text::lossy_utf8(*target) + "' already exists");
   if (auto moved = move_no_replace(trash->files.fd(), trash_id, *to, *target); !moved) return moved;
   if (is_regular_at(trash->info.fd(), record)) unlinkat(trash->info.fd(), record.c_str(), 0);
   return ok_status();

@@ -3,7 +3,7 @@
 #include "monitoring/live_figures.hpp"
 #include "monitoring/monitor_state.hpp"
 
-namespace velmora {
+namespace velmora::monitoring {
 
 namespace {
 
@@ -26,7 +26,7 @@ Answer kill_process_command(const KillProcessArgs& args, const CommandContext&) 
 
 }  // namespace
 
-CommandRows monitoring::command_rows(std::shared_ptr<MonitorState> monitor) {
+CommandRows command_rows(std::shared_ptr<MonitorState> monitor) {
   // A command that reads the monitor state; they all run on the main thread, one at a time.
   auto reading = [monitor](std::string name, Answer (*body)(MonitorState&)) {
     return Command::main_thread(std::move(name), [monitor, body](const CommandContext&) {
@@ -51,4 +51,4 @@ CommandRows monitoring::command_rows(std::shared_ptr<MonitorState> monitor) {
   };
 }
 
-}  // namespace velmora
+}  // namespace velmora::monitoring

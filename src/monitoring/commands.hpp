@@ -5,14 +5,11 @@
 
 #include "core/commands.hpp"
 
-namespace velmora {
+namespace velmora::monitoring {
 
 class MonitorState;  // monitoring/monitor_state.hpp
-
-namespace monitoring {
 
 // The live figures share `monitor` between calls (usage is a difference between two refreshes).
 CommandRows command_rows(std::shared_ptr<MonitorState> monitor);
 
-}  // namespace monitoring
-}  // namespace velmora
+}  // namespace velmora::monitoring

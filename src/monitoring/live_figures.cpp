@@ -19,7 +19,7 @@ namespace velmora::monitoring {
 
 namespace {
 
-using text::format_bytes;
+using platform::text::format_bytes;
 
 uint64_t saturating_sub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
@@ -220,8 +220,8 @@ bool is_counted_disk(std::string_view name) {
 
 monitoring::DiskIoInfo disk_io_from(const std::optional<std::string>& diskstats) {
   monitoring::DiskIoInfo info;
-  if (diskstats && text::is_valid_utf8(*diskstats)) {
-    for (const auto& line : text::split_lines(*diskstats)) {
+  if (diskstats && platform::text::is_valid_utf8(*diskstats)) {
+    for (const auto& line : platform::text::split_lines(*diskstats)) {
       auto fields = monitoring::procfs::split_fields(line);
       if (fields.size() < 14 || !is_counted_disk(fields[2])) continue;
       uint64_t read = monitoring::procfs::parse_u64(fields[5]).value_or(0);

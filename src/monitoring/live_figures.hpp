@@ -11,11 +11,8 @@
 #include "monitoring/procfs.hpp"
 #include "platform/result.hpp"
 
-namespace velmora {
-class MonitorState;
-}
-
 namespace velmora::monitoring {
+class MonitorState;
 
 monitoring::CpuUsageInfo get_cpu_info(MonitorState& state);
 monitoring::MemoryUsageInfo get_memory_info(MonitorState& state);

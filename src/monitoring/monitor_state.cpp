@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace velmora {
+namespace velmora::monitoring {
 
 MonitorState::MonitorState(monitoring::procfs::SystemSource source, monitoring::procfs::FirstProcessListing first)
     : snapshot(source, first),
@@ -20,4 +20,4 @@ std::shared_ptr<MonitorState> create_monitor_state() {
                               monitoring::procfs::FirstProcessListing::on_worker);
 }
 
-}  // namespace velmora
+}  // namespace velmora::monitoring

@@ -12,7 +12,7 @@
 #include "monitoring/sysfs_net.hpp"
 #include "monitoring/system_snapshot.hpp"
 
-namespace velmora {
+namespace velmora::monitoring {
 
 class MonitorState {
  public:
@@ -42,4 +42,4 @@ std::shared_ptr<MonitorState> create_monitor_state(
 // The state of the running system; takes its first snapshot now, the process table's on a worker.
 std::shared_ptr<MonitorState> create_monitor_state();
 
-}  // namespace velmora
+}  // namespace velmora::monitoring

@@ -112,7 +112,7 @@ std::optional<std::string> read_trimmed(const std::string& path) {
 
 std::optional<std::string> read_utf8_trimmed(const std::string& path) {
   auto text = read_trimmed(path);
-  if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
+  if (!text || !platform::text::is_valid_utf8(*text)) return std::nullopt;
   return text;
 }
 

@@ -29,7 +29,7 @@ SystemSnapshot::SystemSnapshot(SystemSource source, FirstProcessListing first)
     return;
   }
   first_listing_ = std::make_shared<FirstListing>();
-  runtime::spawn_background([listing = first_listing_, source = source_, cpus] {
+  core::runtime::spawn_background([listing = first_listing_, source = source_, cpus] {
     ProcessTable table;
     table.refresh(source, cpus);
     std::lock_guard lock(listing->mutex);

@@ -8,7 +8,7 @@
 
 #include "platform/paths.hpp"
 
-namespace velmora {
+namespace velmora::platform {
 
 std::optional<std::string> home_directory() {
   const char* env = std::getenv("HOME");
@@ -43,4 +43,4 @@ std::optional<std::string> user_trash_directory() {
   return platform::join_path(*data, "Trash");
 }
 
-}  // namespace velmora
+}  // namespace velmora::platform

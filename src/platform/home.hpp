@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-namespace velmora {
+namespace velmora::platform {
 
 // The user's home directory: $HOME when set and non-empty, else the password database.
 std::optional<std::string> home_directory();
@@ -17,4 +17,4 @@ std::optional<std::string> user_data_directory();
 // XDG_DATA_HOME is an absolute path, else <home>/.local/share/Trash.
 std::optional<std::string> user_trash_directory();
 
-}  // namespace velmora
+}  // namespace velmora::platform

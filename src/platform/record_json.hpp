@@ -29,7 +29,7 @@
 
 namespace velmora::platform {
 
-namespace record_json_detail {
+namespace detail {
 template <class T>
 inline constexpr bool is_optional = false;
 template <class T>
@@ -43,11 +43,11 @@ concept list = requires(const T& v) {
   std::begin(v);
   std::end(v);
 };
-}  // namespace record_json_detail
+}  // namespace detail
 
 template <class T>
 Json wire_json(const T& value) {
-  using namespace record_json_detail;
+  using namespace detail;
   if constexpr (std::is_same_v<T, std::string>) {
     return Json(text::lossy_utf8(value));
   } else if constexpr (std::is_same_v<T, float>) {

@@ -8,7 +8,7 @@
 
 #include "platform/fd.hpp"
 
-namespace velmora::regular_file {
+namespace velmora::platform::regular_file {
 namespace {
 
 Failure system_error(int err) { return fail(std::strerror(err)); }
@@ -108,4 +108,4 @@ std::optional<std::string> link_text(int dir_fd, const std::string& name) {
   }
 }
 
-}  // namespace velmora::regular_file
+}  // namespace velmora::platform::regular_file

@@ -10,7 +10,7 @@
 
 #include "platform/result.hpp"
 
-namespace velmora::regular_file {
+namespace velmora::platform::regular_file {
 
 // These files are a few hundred bytes; anything larger is not one we want to hold in memory.
 inline constexpr size_t kMaxBytes = 1 << 20;
@@ -38,4 +38,4 @@ Result<Contents> read_through(int dir_fd, const std::string& name, size_t cap = 
 // The text a symbolic link at `name` holds, unresolved; nothing when `name` is not a link.
 std::optional<std::string> link_text(int dir_fd, const std::string& name);
 
-}  // namespace velmora::regular_file
+}  // namespace velmora::platform::regular_file

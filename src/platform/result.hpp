@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-namespace velmora {
+namespace velmora::platform {
 
 struct Failure {
   std::string message;
@@ -46,4 +46,14 @@ struct Unit {};
 using Status = Result<Unit>;
 inline Status ok_status() { return Status(Unit{}); }
 
+}  // namespace velmora::platform
+
+// The shared vocabulary, named from every subsystem without a qualifier.
+namespace velmora {
+using platform::Failure;
+using platform::fail;
+using platform::Result;
+using platform::Unit;
+using platform::Status;
+using platform::ok_status;
 }  // namespace velmora

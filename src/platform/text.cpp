@@ -6,7 +6,7 @@
 
 #include <charconv>
 
-namespace velmora::text {
+namespace velmora::platform::text {
 namespace {
 
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not valid
@@ -168,4 +168,4 @@ std::string format_bytes(uint64_t bytes) {
   return std::to_string(bytes) + " B";
 }
 
-}  // namespace velmora::text
+}  // namespace velmora::platform::text

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmora::text {
+namespace velmora::platform::text {
 
 // Bytes that are not valid UTF-8 are replaced by U+FFFD (one per maximal invalid subpart).
 std::string lossy_utf8(std::string_view bytes);
@@ -38,4 +38,4 @@ bool contains_nul(std::string_view s);
 // "1023 B", "1.0 KB", "1024.0 KB", "1.00 GB", "16777216.00 TB" (steps of 1024).
 std::string format_bytes(uint64_t bytes);
 
-}  // namespace velmora::text
+}  // namespace velmora::platform::text

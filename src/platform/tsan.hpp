@@ -14,7 +14,7 @@ extern "C" void __tsan_acquire(void* addr);
 extern "C" void __tsan_release(void* addr);
 #endif
 
-namespace velmora::tsan {
+namespace velmora::platform::tsan {
 
 // What this thread wrote before release(what) is seen by a thread after its acquire(what).
 inline void release([[maybe_unused]] void* what) {
@@ -28,4 +28,4 @@ inline void acquire([[maybe_unused]] void* what) {
 #endif
 }
 
-}  // namespace velmora::tsan
+}  // namespace velmora::platform::tsan

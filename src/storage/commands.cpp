@@ -21,7 +21,7 @@
 #include "storage/tree_removal.hpp"
 #include "storage/treemap.hpp"
 
-namespace velmora {
+namespace velmora::storage {
 
 namespace {
 
@@ -38,7 +38,7 @@ struct ListDirectoryArgs {
 VELMORA_ARGS(ListDirectoryArgs, path);
 
 Answer list_directory(const ListDirectoryArgs& args, const CommandContext& context) {
-  auto listing = storage::listing::list_directory_contents(args.path.value_or(home_or_default()));
+  auto listing = storage::listing::list_directory_contents(args.path.value_or(platform::home_or_default()));
   if (!listing) return Answer::error(listing.error());
   return Answer::with_list(std::move(*listing), &storage::DirectoryListing::items, "items",
                            context.answer_part_bytes);
@@ -97,7 +97,7 @@ Answer start_storage_scan(const ScanArgs& args, const CommandContext& ctx,
   storage::ScanOptions options;
   // Its bytes are the path to act on, as for every other default target; records and texts are
   // made valid UTF-8 later.
-  options.target_path = args.target_path ? *args.target_path : home_or_default();
+  options.target_path = args.target_path ? *args.target_path : platform::home_or_default();
   options.max_depth = args.max_depth;
   options.scan_hidden = args.scan_hidden.value_or(false);
   options.excluded_paths = args.excluded_paths.value_or(std::vector<std::string>{});
@@ -106,7 +106,7 @@ Answer start_storage_scan(const ScanArgs& args, const CommandContext& ctx,
 
 // The home directory is looked up only when no target is given.
 std::string target_or_home(const std::optional<std::string>& target) {
-  return target ? *target : home_or_default();
+  return target ? *target : platform::home_or_default();
 }
 
 struct TreemapArgs {
@@ -171,13 +171,13 @@ Answer find_duplicates(const FindDuplicatesArgs& args, const CommandContext&) {
 
 }  // namespace
 
-CommandRows storage::command_rows(std::shared_ptr<storage::ScannerState> scanner) {
+CommandRows command_rows(std::shared_ptr<storage::ScannerState> scanner) {
   return {
       // One path the user points at.
       Command::worker("list_directory", list_directory),
       Command::worker("open_file", open_file),
       Command::worker("reveal_path", reveal_path),
-      Command::worker("delete_file_safely", delete_file_safely_command, lanes::trash),
+      Command::worker("delete_file_safely", delete_file_safely_command, core::lanes::trash),
 
       // The deep scan and its controls. A flag stays set until the next scan clears it, even
       // with no scan running.
@@ -219,4 +219,4 @@ CommandRows storage::command_rows(std::shared_ptr<storage::ScannerState> scanner
   };
 }
 
-}  // namespace velmora
+}  // namespace velmora::storage

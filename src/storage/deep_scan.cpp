@@ -144,7 +144,7 @@ class ScanSink {
 Result<StorageScanResult> scan_parallel(const std::string& target, const struct statx& root_st,
                                         const ScanOptions& options, Control& control, Clock::time_point start) {
   const uint32_t max_depth = options.max_depth.value_or(kDefaultScanDepth);
-  ExclusionPlan plan = plan_exclusions(text::lossy_utf8(target), options.excluded_paths);
+  ExclusionPlan plan = plan_exclusions(platform::text::lossy_utf8(target), options.excluded_paths);
 
   Tally total;
   if (!plan.target_excluded) {
@@ -172,8 +172,9 @@ Result<StorageScanResult> perform_deep_scan(const EventSink& emit, const ScanOpt
   const std::string& target = options.target_path;
   struct statx root_st;
   // A NUL byte would cut the path short at the system call and scan another directory.
-  if (text::contains_nul(target) || statx(AT_FDCWD, target.c_str(), AT_NO_AUTOMOUNT, kStatMask, &root_st) != 0) {
-    return fail("Target path does not exist: " + text::lossy_utf8(target));
+  if (platform::text::contains_nul(target) ||
+      statx(AT_FDCWD, target.c_str(), AT_NO_AUTOMOUNT, kStatMask, &root_st) != 0) {
+    return fail("Target path does not exist: " + platform::text::lossy_utf8(target));
   }
   Control control(emit, std::move(state), hooks);
   return scan_parallel(target, root_st, options, control, start);

@@ -261,8 +261,8 @@ Result<std::vector<storage::DuplicateGroup>> find_duplicate_files(const std::str
                                                                       uint64_t min_size) {
   struct stat root_st {};
   // A NUL byte would cut the path short at the system call and search another directory.
-  if (text::contains_nul(root) || ::stat(root.c_str(), &root_st) != 0) {
-    return fail("Directory does not exist: " + text::lossy_utf8(root));
+  if (platform::text::contains_nul(root) || ::stat(root.c_str(), &root_st) != 0) {
+    return fail("Directory does not exist: " + platform::text::lossy_utf8(root));
   }
   const std::vector<SizedFile> files = list_sized_files(root, root_st, min_size);
   std::vector<IdenticalFiles> same = group_identical_files(files);

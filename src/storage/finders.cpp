@@ -35,7 +35,7 @@ std::string_view extension_of(std::string_view name) {
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
   std::string_view ext = name.substr(dot + 1);
-  return text::is_valid_utf8(ext) ? ext : std::string_view{};
+  return platform::text::is_valid_utf8(ext) ? ext : std::string_view{};
 }
 
 std::optional<int64_t> modified_seconds(const struct statx& st) {
@@ -50,7 +50,7 @@ LargeFileItem file_item(std::string path, std::string name, const struct statx& 
   item.size = st.stx_size;
   item.modified = modified_seconds(st);
   item.category = std::string(storage::scan_accounting::get_file_category(extension_of(item.name), false));
-  item.readable_size = text::format_bytes(st.stx_size);
+  item.readable_size = platform::text::format_bytes(st.stx_size);
   return item;
 }
 
@@ -141,7 +141,7 @@ class FolderTotals {
 
 TrashFolder TrashFolder::of_user() {
   TrashFolder t;
-  auto dir = user_trash_directory();
+  auto dir = platform::user_trash_directory();
   struct stat st {};
   if (dir && ::stat(dir->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     t.known = true;
@@ -162,7 +162,7 @@ bool TrashFolder::is(int dirfd, std::string_view name, uint64_t d_ino) const {
 
 std::vector<LargeFileItem> find_large_files(const std::string& target, uint64_t min_size, uint64_t limit) {
   // A NUL byte would cut the path short at the system call: it names nothing that exists.
-  if (limit == 0 || text::contains_nul(target)) return {};
+  if (limit == 0 || platform::text::contains_nul(target)) return {};
 
   struct statx root;
   if (statx(AT_FDCWD, target.c_str(), AT_NO_AUTOMOUNT, kStatMask, &root) != 0) return {};
@@ -191,7 +191,7 @@ std::vector<storage::walker::DirTotal> measure_trees(const std::vector<std::stri
   jobs.reserve(roots.size());
   for (size_t i = 0; i < roots.size(); ++i) {
     // A NUL byte would cut the path short at the system call and measure another directory.
-    if (!text::contains_nul(roots[i])) jobs.push_back({roots[i], i, {}});
+    if (!platform::text::contains_nul(roots[i])) jobs.push_back({roots[i], i, {}});
   }
   FolderTotals sink(roots.size());
   storage::walker::list_entries(std::move(jobs), {.paths = false}, sink);
@@ -199,7 +199,7 @@ std::vector<storage::walker::DirTotal> measure_trees(const std::vector<std::stri
 }
 
 std::vector<LargeFolderItem> find_large_folders(const std::string& target, uint64_t limit) {
-  if (limit == 0 || text::contains_nul(target)) return {};
+  if (limit == 0 || platform::text::contains_nul(target)) return {};
   std::vector<LargeFolderItem> folders;
   std::vector<std::string> paths;
   Walker walk(target, {.min_depth = 1, .max_depth = 1});
@@ -226,7 +226,7 @@ std::vector<LargeFolderItem> find_large_folders(const std::string& target, uint6
     folders[i].size = totals[i].bytes;
     folders[i].file_count = totals[i].files;
     folders[i].folder_count = totals[i].dirs;
-    folders[i].readable_size = text::format_bytes(totals[i].bytes);
+    folders[i].readable_size = platform::text::format_bytes(totals[i].bytes);
   }
 
   std::stable_sort(folders.begin(), folders.end(),

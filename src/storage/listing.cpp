@@ -25,8 +25,8 @@ using storage::FileItem;
 // follows a link, so a link to a directory lists and sorts as one.
 FileItem describe_entry(int dfd, const char* name, const std::string& dir_path) {
   FileItem item;
-  item.path = text::lossy_utf8(platform::join_path(dir_path, name));
-  item.name = text::lossy_utf8(name);
+  item.path = platform::text::lossy_utf8(platform::join_path(dir_path, name));
+  item.name = platform::text::lossy_utf8(name);
   struct stat own {};
   bool have_own = fstatat(dfd, name, &own, AT_SYMLINK_NOFOLLOW) == 0;
   if (have_own) {
@@ -47,9 +47,9 @@ FileItem describe_entry(int dfd, const char* name, const std::string& dir_path) 
 }  // namespace
 
 Result<DirectoryListing> list_directory_contents(const std::string& path) {
-  const std::string shown = text::lossy_utf8(path);
+  const std::string shown = platform::text::lossy_utf8(path);
   // A path with a NUL byte would be cut short by the system; it names nothing that exists.
-  if (text::contains_nul(path)) return fail("Directory '" + shown + "' does not exist");
+  if (platform::text::contains_nul(path)) return fail("Directory '" + shown + "' does not exist");
   // The page sends back the text it was shown: names that are not UTF-8 are found by it.
   auto real = platform::shown_names::spelled_out(path);
   if (!real) return fail(real.error());
@@ -61,7 +61,7 @@ Result<DirectoryListing> list_directory_contents(const std::string& path) {
   DirectoryListing listing;
   listing.current_path = shown;
   listing.parent_path = platform::parent_path(path);
-  if (listing.parent_path) listing.parent_path = text::lossy_utf8(*listing.parent_path);
+  if (listing.parent_path) listing.parent_path = platform::text::lossy_utf8(*listing.parent_path);
   std::string_view name;
   unsigned char type;
   while (dir.next(name, type)) {
@@ -77,7 +77,7 @@ std::optional<std::string> extension_of(std::string_view name) {
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   std::string_view ext = name.substr(dot + 1);
-  if (!text::is_valid_utf8(ext)) return std::nullopt;
+  if (!platform::text::is_valid_utf8(ext)) return std::nullopt;
   return std::string(ext);
 }
 

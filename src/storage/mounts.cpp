@@ -97,7 +97,7 @@ double percentage(uint64_t used, uint64_t total) {
 
 std::vector<MountEntry> parse_mountinfo(std::string_view text) {
   std::vector<MountEntry> out;
-  for (const auto& line : text::split_lines(text)) {
+  for (const auto& line : platform::text::split_lines(text)) {
     auto f = split_fields(line);
     // id parent major:minor root mount-point options [optional...] - type source super-options
     size_t sep = 6;
@@ -116,7 +116,7 @@ std::vector<MountEntry> parse_mountinfo(std::string_view text) {
 
 std::vector<MountEntry> parse_mounts(std::string_view text) {
   std::vector<MountEntry> out;
-  for (const auto& line : text::split_lines(text)) {
+  for (const auto& line : platform::text::split_lines(text)) {
     auto f = split_fields(line);
     if (f.size() < 3) continue;
     MountEntry e;
@@ -214,12 +214,12 @@ std::vector<Disk> list_disks(const DiskProbe& probe) {
 
 storage::DriveInfo drive_info(const Disk& disk) {
   storage::DriveInfo d;
-  d.name = text::lossy_utf8(disk.name);
-  d.mount_point = text::lossy_utf8(disk.mount_point);
+  d.name = platform::text::lossy_utf8(disk.name);
+  d.mount_point = platform::text::lossy_utf8(disk.mount_point);
   d.total_space = disk.total;
   d.available_space = disk.available;
   d.used_space = disk.total >= disk.available ? disk.total - disk.available : 0;
-  d.file_system = text::lossy_utf8(disk.file_system);
+  d.file_system = platform::text::lossy_utf8(disk.file_system);
   d.is_removable = disk.removable;
   d.is_root = disk.mount_point == "/";
   d.usage_percentage = percentage(d.used_space, d.total_space);

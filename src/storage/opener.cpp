@@ -55,8 +55,9 @@ Status launch_desktop_opener(const std::string& path, const OpenerOptions& optio
 }
 
 Status open_path_with_default_app(const std::string& path, const OpenerOptions& options) {
-  const std::string missing = "Failed to open item: '" + text::lossy_utf8(path) + "' does not exist";
-  if (text::contains_nul(path) || path.empty()) return fail(missing);
+  const std::string missing =
+      "Failed to open item: '" + platform::text::lossy_utf8(path) + "' does not exist";
+  if (platform::text::contains_nul(path) || path.empty()) return fail(missing);
   // The page sends back the text it was shown: names that are not UTF-8 are found by it.
   auto real = platform::shown_names::spelled_out(path);
   if (!real) return fail("Failed to open item: " + real.error());
@@ -77,8 +78,8 @@ std::string reveal_target(const std::string& path) {
 }
 
 Status reveal_in_file_manager(const std::string& path, const OpenerOptions& options) {
-  if (text::contains_nul(path)) {
-    return fail("Failed to reveal directory: '" + text::lossy_utf8(path) + "' is not a valid path");
+  if (platform::text::contains_nul(path)) {
+    return fail("Failed to reveal directory: '" + platform::text::lossy_utf8(path) + "' is not a valid path");
   }
   auto real = platform::shown_names::spelled_out(path);
   if (!real) return fail("Failed to reveal directory: " + real.error());

@@ -18,8 +18,8 @@ namespace velmora::storage::walker {
 namespace {
 char walk_task_handover;
 }
-void walk_task_started() { tsan::acquire(&walk_task_handover); }
-void walk_task_ended() { tsan::release(&walk_task_handover); }
+void walk_task_started() { platform::tsan::acquire(&walk_task_handover); }
+void walk_task_ended() { platform::tsan::release(&walk_task_handover); }
 
 namespace {
 

@@ -112,7 +112,7 @@ ExclusionPlan plan_exclusions(const std::string& target_text, const std::vector<
 std::vector<std::vector<std::string>> descend_exclusions(const std::vector<std::vector<std::string>>& active,
                                                          std::string_view name, bool* excluded) {
   std::vector<std::vector<std::string>> next;
-  const std::string text = text::lossy_utf8(name);
+  const std::string text = platform::text::lossy_utf8(name);
   for (const auto& rest : active) {
     if (rest.front() != text) continue;
     if (rest.size() == 1) {
@@ -137,8 +137,8 @@ std::string lower_extension(std::string_view name) {
     }
     return out;
   }
-  if (!text::is_valid_utf8(ext)) return {};
-  return text::to_lower(ext);
+  if (!platform::text::is_valid_utf8(ext)) return {};
+  return platform::text::to_lower(ext);
 }
 
 std::optional<int64_t> modified_seconds(const struct statx& st) {
@@ -160,7 +160,7 @@ std::string_view get_file_category(std::string_view extension, bool is_dir) {
     return lookup_lower(std::string_view(lower, extension.size()));
   }
   // Some non-ASCII letters lower-case to ASCII (the Kelvin sign gives "k").
-  return lookup_lower(text::to_lower(extension));
+  return lookup_lower(platform::text::to_lower(extension));
 }
 
 size_t category_row(std::string_view category) {
@@ -227,7 +227,7 @@ bool Control::due() const {
 
 void Control::emit_progress(const std::string& current_path) {
   storage::ScanProgressEvent ev;
-  ev.current_path = text::lossy_utf8(current_path);
+  ev.current_path = platform::text::lossy_utf8(current_path);
   ev.files_scanned = files_.load();
   ev.folders_scanned = folders_.load();
   ev.bytes_scanned = bytes_.load();
@@ -241,7 +241,8 @@ void Control::emit_progress(const std::string& current_path) {
 void Control::final_event(const std::string& root, uint64_t files, uint64_t folders, uint64_t bytes) {
   std::lock_guard lock(emit_mutex_);
   if (stopped()) return;
-  storage::ScanProgressEvent ev{text::lossy_utf8(root), files, folders, bytes, 100.0, "Scan complete", true};
+  storage::ScanProgressEvent ev{
+      platform::text::lossy_utf8(root), files, folders, bytes, 100.0, "Scan complete", true};
   if (emit_) emit_("scan-progress", dump_json(storage::to_json(ev)));
 }
 
@@ -254,11 +255,11 @@ storage::StorageScanResult finish(Tally&& tally, const std::string& root, Clock:
   result.folder_count = tally.folders;
 
   for (auto& hit : tally.largest_files.take_sorted()) {
-    hit.item.readable_size = text::format_bytes(hit.size);
+    hit.item.readable_size = platform::text::format_bytes(hit.size);
     result.largest_files.push_back(std::move(hit.item));
   }
   for (auto& hit : tally.largest_folders.take_sorted()) {
-    hit.item.readable_size = text::format_bytes(hit.size);
+    hit.item.readable_size = platform::text::format_bytes(hit.size);
     result.largest_folders.push_back(std::move(hit.item));
   }
 
@@ -267,8 +268,9 @@ storage::StorageScanResult finish(Tally&& tally, const std::string& root, Clock:
     uint64_t count = tally.category_files[i];
     if (bytes == 0 && count == 0) continue;
     double pct = tally.bytes ? static_cast<double>(bytes) / static_cast<double>(tally.bytes) * 100.0 : 0.0;
-    result.categories.push_back({std::string(kCategoryTable[i].name), bytes, text::format_bytes(bytes), count,
-                                 pct, std::string(kCategoryTable[i].color)});
+    result.categories.push_back({std::string(kCategoryTable[i].name), bytes,
+                                 platform::text::format_bytes(bytes), count, pct,
+                                 std::string(kCategoryTable[i].color)});
   }
   std::stable_sort(result.categories.begin(), result.categories.end(),
                    [](const auto& a, const auto& b) { return a.bytes > b.bytes; });

@@ -19,11 +19,12 @@ using platform::anchored::Identity;
 using platform::path_gate::HeldDir;
 
 std::string not_own(const std::string& text, const std::string& reason) {
-  return "Trash folder '" + text::lossy_utf8(text) + "' is not a folder of its own (" + reason + ")";
+  return "Trash folder '" + platform::text::lossy_utf8(text) + "' is not a folder of its own (" + reason +
+         ")";
 }
 
 std::string unusable(const std::string& text, int err) {
-  return "Trash folder '" + text::lossy_utf8(text) + "' cannot be used: " + std::strerror(err);
+  return "Trash folder '" + platform::text::lossy_utf8(text) + "' cannot be used: " + std::strerror(err);
 }
 
 struct Needs {
@@ -156,13 +157,13 @@ Result<TrashFolders> open_trash_at(const platform::path_gate::Gate& gate, const 
 }
 
 std::string home_trash_text() {
-  auto root = user_trash_directory();
+  auto root = platform::user_trash_directory();
   return root ? *root : std::string("/home/.local/share/Trash");
 }
 
 Result<TrashFolders> open_home_trash(const platform::path_gate::Gate& gate, bool create) {
   // The fallback below "/home" is only ever read, never made.
-  if (create && !user_trash_directory()) return fail("There is no home directory for the trash");
+  if (create && !platform::user_trash_directory()) return fail("There is no home directory for the trash");
   return open_trash_at(gate, home_trash_text(), create);
 }
 

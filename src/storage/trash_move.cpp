@@ -109,7 +109,8 @@ Status move_into(const trash_folders::TrashFolders& trash, const platform::ancho
     }
     if (!object.still_same()) {
       unlinkat(info_fd, record.c_str(), 0);
-      return fail(failed + "'" + text::lossy_utf8(object.canonical) + "' changed before it could be moved");
+      return fail(failed + "'" + platform::text::lossy_utf8(object.canonical) +
+                  "' changed before it could be moved");
     }
     if (rename_no_replace(object.parent.get(), object.name.c_str(), files_fd, name.c_str()) == 0)
       return ok_status();

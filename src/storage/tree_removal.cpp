@@ -92,12 +92,12 @@ class TreeWalk {
   }
 
   static Failure failure_at(int err, const std::string& path) {
-    return fail(std::string(std::strerror(err)) + " ('" + text::lossy_utf8(path) + "')");
+    return fail(std::string(std::strerror(err)) + " ('" + platform::text::lossy_utf8(path) + "')");
   }
   Failure failure(int err, std::string_view name) const { return failure_at(err, path_of(name)); }
 
   static Failure changed(const std::string& path) {
-    return fail("'" + text::lossy_utf8(path) + "' changed before it could be removed");
+    return fail("'" + platform::text::lossy_utf8(path) + "' changed before it could be removed");
   }
 
   // Closes the highest open level that is not the current one.
@@ -138,7 +138,7 @@ class TreeWalk {
     if (expected && identity_of(st) != identity_of(*expected)) return changed(shown_);
     if (st.st_dev != dev_ || is_mount_root(fd.get())) {
       if (mode_ == Mode::measure) return ok_status();
-      return fail("'" + text::lossy_utf8(path_of(name)) + "' is on another file system");
+      return fail("'" + platform::text::lossy_utf8(path_of(name)) + "' is on another file system");
     }
     Frame frame;
     frame.fd = std::move(fd);
@@ -211,7 +211,8 @@ class TreeWalk {
             return ok_status();
           }
           if (err != 0) return failure(err, "");
-          return fail("'" + text::lossy_utf8(path_of("")) + "' was moved while it was being removed");
+          return fail("'" + platform::text::lossy_utf8(path_of("")) +
+                      "' was moved while it was being removed");
         }
         above.fd = std::move(up);
         lowest_open_ = stack_.size() - 1;
@@ -254,14 +255,14 @@ Status remove_tree_at(int parent, const std::string& name, const std::string& sh
   struct stat st {};
   if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT && !expected) return ok_status();
-    return fail(std::string(std::strerror(errno)) + " ('" + text::lossy_utf8(shown) + "')");
+    return fail(std::string(std::strerror(errno)) + " ('" + platform::text::lossy_utf8(shown) + "')");
   }
   if (expected && identity_of(st) != *expected) {
-    return fail("'" + text::lossy_utf8(shown) + "' changed before it could be removed");
+    return fail("'" + platform::text::lossy_utf8(shown) + "' changed before it could be removed");
   }
   if (!S_ISDIR(st.st_mode)) {
     if (unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return ok_status();
-    return fail(std::string(std::strerror(errno)) + " ('" + text::lossy_utf8(shown) + "')");
+    return fail(std::string(std::strerror(errno)) + " ('" + platform::text::lossy_utf8(shown) + "')");
   }
   TreeWalk walk(Mode::remove, &hooks, shown);
   return walk.run(parent, name, st, expected.has_value());
@@ -281,7 +282,7 @@ Status remove_resolved(const platform::anchored::Resolved& object, bool* directo
   const std::string shown = object.canonical;
   if (directory) *directory = object.is_directory();
   if (!object.exists() || object.name.empty() || !object.still_same()) {
-    return fail("'" + text::lossy_utf8(shown) + "' changed before it could be removed");
+    return fail("'" + platform::text::lossy_utf8(shown) + "' changed before it could be removed");
   }
   if (object.is_directory()) {
     static const TreeRemovalHooks none;
@@ -314,7 +315,7 @@ static TreeSize measure_object(const platform::anchored::Resolved& object) {
 uint64_t measure_resolved(const platform::anchored::Resolved& object) { return measure_object(object).bytes; }
 
 TreeSize measure_path(const std::string& path, Start start) {
-  if (path.empty() || text::contains_nul(path)) return {};
+  if (path.empty() || platform::text::contains_nul(path)) return {};
   std::string absolute = path;
   if (path.front() != '/') {
     std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);

@@ -27,7 +27,7 @@ std::string_view raw_extension(std::string_view name) {
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
   std::string_view ext = name.substr(dot + 1);
-  return text::is_valid_utf8(ext) ? ext : std::string_view{};
+  return platform::text::is_valid_utf8(ext) ? ext : std::string_view{};
 }
 
 std::vector<std::string> visible_entries(const std::string& path) {
@@ -77,8 +77,8 @@ struct Unmeasured {
 // Sums come later (add_up), once every node has its value.
 void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint32_t max_depth,
                const std::vector<DirId>& listing, tbb::concurrent_vector<Unmeasured>& unmeasured) {
-  node.name = text::lossy_utf8(platform::last_component(path));
-  node.path = text::lossy_utf8(path);
+  node.name = platform::text::lossy_utf8(platform::last_component(path));
+  node.path = platform::text::lossy_utf8(path);
 
   struct stat st {};
   const bool have_stat = stat(path.c_str(), &st) == 0;
@@ -116,7 +116,6 @@ void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint3
   tbb::parallel_for(size_t{0}, names.size(), make_child);
 }
 
-
 TreemapNode build_node(const std::string& path, uint32_t depth, uint32_t max_depth,
                        const std::vector<DirId>& listing) {
   TreemapNode root;
@@ -149,8 +148,8 @@ Result<TreemapNode> get_treemap_data_task(const std::string& target, uint32_t ma
   struct stat st {};
   // With a NUL byte every child path would be cut back to the same directory at the system
   // call, and the tree would list that directory again at every level.
-  if (text::contains_nul(target) || stat(target.c_str(), &st) != 0) {
-    return fail("Target path '" + text::lossy_utf8(target) + "' does not exist");
+  if (platform::text::contains_nul(target) || stat(target.c_str(), &st) != 0) {
+    return fail("Target path '" + platform::text::lossy_utf8(target) + "' does not exist");
   }
   return build_treemap(target, 0, std::min(max_depth, kTreemapDepthLimit));
 }

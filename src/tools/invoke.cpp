@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   EventSink emit = [](const std::string& event, const std::string& payload) {
     // Printed from the main loop so lines never interleave and keep their order with the reply.
-    runtime::post_to_main([event, payload] {
+    core::runtime::post_to_main([event, payload] {
       Json line = Json::object();
       line["event"] = event;
       line["payload"] = Json::parse(payload, nullptr, false);
@@ -48,13 +48,14 @@ int main(int argc, char** argv) {
     });
   };
   // Long lists come in parts, written out one after the other: the whole text is never held.
-  auto dispatcher = app::create_dispatcher(app::SharedStates::create(), std::move(emit), bridge::kAnswerPartBytes);
+  auto dispatcher =
+      app::create_dispatcher(app::SharedStates::create(), std::move(emit), core::bridge::kAnswerPartBytes);
 
   int status = 1;
   bool done = false;
   bool handled = dispatcher->dispatch(name, raw, [&](const Answer& answer) {
     if (answer.ok && answer.split) {
-      const bridge::SplitAnswer& split = *answer.split;
+      const core::bridge::SplitAnswer& split = *answer.split;
       const std::string_view frame = split.frame;
       std::cout << frame.substr(0, split.list_at + 1);
       for (std::size_t i = 0; i < split.parts.size(); ++i) {
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
   g_main_loop_unref(loop);
   // No thread may still be running or tearing down when exit starts: the job's worker and the
   // pool's threads end here, with their thread-local state freed.
-  runtime::join_background();
+  core::runtime::join_background();
   oneapi::tbb::finalize(pool_handle, std::nothrow);
   return status;
 }

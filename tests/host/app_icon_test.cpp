@@ -47,7 +47,7 @@ bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
 }
 
 TEST(AppIcon, EverySizeFromSixteenToTwoHundredFiftySix) {
-  AppContext context = build_context();
+  AppContext context = app::build_context();
   std::vector<int> sizes;
   for (const RgbaImage& icon : context.icons) {
     sizes.push_back(icon.width);
@@ -70,7 +70,7 @@ TEST(AppIcon, EverySizeFromSixteenToTwoHundredFiftySix) {
 
 TEST(AppIconFolder, HoldsEverySizeAsAThemeAndTheLargestAtTheTop) {
   test::FixtureDir dir;
-  const AppContext context = build_context();
+  const AppContext context = app::build_context();
   auto folder = write_icon_folder(dir.path(), {kName, "tray-icons"}, kName, context.icons);
   ASSERT_TRUE(folder) << folder.error();
   EXPECT_EQ(*folder, dir / (kName + "/tray-icons"));
@@ -100,7 +100,7 @@ TEST(AppIconFolder, HoldsEverySizeAsAThemeAndTheLargestAtTheTop) {
 
 TEST(AppIconFolder, WritingAgainReplacesEachFileWholeAndLeavesNothingAside) {
   test::FixtureDir dir;
-  const AppContext context = build_context();
+  const AppContext context = app::build_context();
   const std::vector<RgbaImage> one = {context.icons.front()};
   ASSERT_TRUE(write_icon_folder(dir.path(), {"icons"}, kName, context.icons));
   ASSERT_TRUE(write_icon_folder(dir.path(), {"icons"}, kName, one));
@@ -121,7 +121,7 @@ TEST(AppIconFolder, ALinkIsNeverWrittenThrough) {
       {"a link where a size folder belongs", "icons/hicolor/16x16", false},
       {"a link at the icon's file name", "icons/" + kName + ".png", true},
   };
-  const AppContext context = build_context();
+  const AppContext context = app::build_context();
   for (const Case& c : cases) {
     test::FixtureDir dir;
     dir.mkdir("outside");
@@ -145,7 +145,7 @@ TEST(AppIconFolder, NothingToWriteOrNowhereToWriteIsAnError) {
   test::FixtureDir dir;
   EXPECT_FALSE(write_icon_folder(dir.path(), {"icons"}, kName, {}));
   dir.write("file", "x");
-  const AppContext context = build_context();
+  const AppContext context = app::build_context();
   auto written = write_icon_folder(dir / "file", {"icons"}, kName, context.icons);
   ASSERT_FALSE(written);
   EXPECT_NE(written.error().find(dir / "file"), std::string::npos) << written.error();

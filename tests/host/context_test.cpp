@@ -10,7 +10,7 @@
 using namespace velmora;
 
 TEST(Context, TheMainWindowAsTheUserSeesIt) {
-  host::AppContext context = build_context();
+  host::AppContext context = app::build_context();
   ASSERT_EQ(context.windows.size(), 1u);
   const host::WindowSettings& w = context.windows[0];
   EXPECT_EQ(context.identity.product_name, "Velmora");
@@ -28,5 +28,5 @@ TEST(Context, TheWindowClassIsTheDesktopEntrys) {
   std::string wm_class;
   for (std::string line; std::getline(entry, line);)
     if (line.rfind("StartupWMClass=", 0) == 0) wm_class = line.substr(line.find('=') + 1);
-  EXPECT_EQ(build_context().identity.identifier, wm_class);
+  EXPECT_EQ(app::build_context().identity.identifier, wm_class);
 }

@@ -26,8 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kToken(bridge::kTokenLength, 'c');
-const TokenCheck kOurs = [](std::string_view presented) { return bridge::token_matches(presented, kToken); };
+const std::string kToken(core::bridge::kTokenLength, 'c');
+const TokenCheck kOurs = [](std::string_view presented) {
+  return core::bridge::token_matches(presented, kToken);
+};
 
 std::size_t entries_in(const std::string& folder) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
@@ -46,10 +48,11 @@ TEST(ThemeMessages, NeedTheBridgesToken) {
       {"token and light", kToken + "light", Theme::light},
       {"token and dark", kToken + "dark", Theme::dark},
       {"a theme without the token", "light", std::nullopt},
-      {"another token", std::string(bridge::kTokenLength, 'd') + "light", std::nullopt},
+      {"another token", std::string(core::bridge::kTokenLength, 'd') + "light", std::nullopt},
       {"the token and no theme", kToken, std::nullopt},
       {"the token and another name", kToken + "blue", std::nullopt},
-      {"a theme padded to a token's length", std::string(bridge::kTokenLength - 5, ' ') + "light", std::nullopt},
+      {"a theme padded to a token's length", std::string(core::bridge::kTokenLength - 5, ' ') + "light",
+       std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(theme_in_message(c.message, kOurs), c.theme) << c.name;
   EXPECT_EQ(theme_in_message(kToken + "light", TokenCheck()), std::nullopt) << "no bridge to ask";

@@ -308,7 +308,7 @@ TEST(FindDuplicates, TwoConcurrentCallsAreBothAnswered) {
   }
   g_main_loop_run(loop);
   g_main_loop_unref(loop);
-  runtime::join_background();
+  core::runtime::join_background();
   ASSERT_EQ(answers.size(), 2u);
   for (const Answer& a : answers) {
     ASSERT_TRUE(a.ok) << a.body;

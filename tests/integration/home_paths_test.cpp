@@ -78,7 +78,7 @@ TEST(HomeWithTrailingSlash, PathsBelowItAreJoinedWithOneSlash) {
 TEST(HomeNotUtf8, EveryDefaultTargetIsTheHomeItself) {
   FixtureDir fx;
   const std::string home = fx / "caf\xe9-home";
-  const std::string shown = text::lossy_utf8(home);
+  const std::string shown = platform::text::lossy_utf8(home);
   ASSERT_NE(shown, home);
   const std::string copy(64 * 1024, 'v');
   fx.write("caf\xe9-home/sub/one.bin", copy);
@@ -137,7 +137,7 @@ TEST(HomeNotUtf8, EveryDefaultTargetIsTheHomeItself) {
 
   // A missing one is named the same way in the refusals.
   const std::string gone = fx / "gon\xe9";
-  const std::string gone_shown = text::lossy_utf8(gone);
+  const std::string gone_shown = platform::text::lossy_utf8(gone);
   const std::vector<std::pair<std::string, std::string>> refusals = {
       {"list_directory", "Directory '" + gone_shown + "' does not exist"},
       {"find_duplicates", "Directory does not exist: " + gone_shown},

@@ -281,7 +281,7 @@ TEST_F(HostileFixture, VelmoraInvokeAnswersHostileCallsAndEndsNormally) {
       EXPECT_EQ(r.out, "");
     } else {
       EXPECT_FALSE(r.json().is_discarded()) << r.out;
-      EXPECT_TRUE(text::is_valid_utf8(r.out));
+      EXPECT_TRUE(platform::text::is_valid_utf8(r.out));
     }
     for (const Json& e : r.events()) EXPECT_FALSE(e.is_discarded());
   }

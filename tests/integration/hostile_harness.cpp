@@ -272,12 +272,12 @@ Snapshot World::outside_snapshot() const { return snapshot_tree(fx.path(), {"san
 
 std::string unsound(const Answer& a) {
   if (a.ok) {
-    if (!text::is_valid_utf8(a.body)) return "answer is not valid UTF-8";
+    if (!platform::text::is_valid_utf8(a.body)) return "answer is not valid UTF-8";
     if (Json::parse(a.body, nullptr, false).is_discarded()) return "answer is not JSON: " + a.body.substr(0, 200);
     return {};
   }
   if (a.body.empty()) return "empty error text";
-  if (!text::is_valid_utf8(a.body)) return "error text is not valid UTF-8";
+  if (!platform::text::is_valid_utf8(a.body)) return "error text is not valid UTF-8";
   return {};
 }
 
@@ -288,7 +288,7 @@ SandboxTest::SandboxTest() : env_(world_.env()), cwd_(world_.cwd) {
 
 void SandboxTest::TearDown() {
   // Background jobs end before the test does: none may outlive the sandbox they work in.
-  runtime::join_background();
+  core::runtime::join_background();
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   EXPECT_EQ(snapshot_diff(outside_before_, world_.outside_snapshot()), "") << "something outside the sandbox changed";
   EXPECT_EQ(landmarks_before_, system_landmarks()) << "a system path changed";

@@ -209,7 +209,6 @@ TEST_F(HostileInput, NamesThatAreNotCommandsAreNotFound) {
   }
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Values of the right type that are still hostile.
 
@@ -482,7 +481,7 @@ TEST_F(HostileInput, PathsAndNumbersGiveTheDocumentedAnswers) {
   EXPECT_NE(world_.opener_calls().find("xdg-open ./-dash.txt\n"), std::string::npos) << world_.opener_calls();
   for (const auto& [name, payload] : app_.events()) {
     EXPECT_EQ(name, "scan-progress");
-    EXPECT_TRUE(text::is_valid_utf8(payload));
+    EXPECT_TRUE(platform::text::is_valid_utf8(payload));
     EXPECT_FALSE(Json::parse(payload, nullptr, false).is_discarded()) << payload;
   }
   // The refused deletes left their targets in place.

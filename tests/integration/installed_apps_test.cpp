@@ -145,7 +145,7 @@ TEST_F(InstalledApps, CommandListsUserEntriesAndProgramsOfThisSession) {
 
   // The list is sorted by lower-cased name.
   std::vector<std::string> lowered;
-  for (const auto& app : list) lowered.push_back(text::to_lower(app["name"].get<std::string>()));
+  for (const auto& app : list) lowered.push_back(platform::text::to_lower(app["name"].get<std::string>()));
   EXPECT_TRUE(std::is_sorted(lowered.begin(), lowered.end()));
 
   env["PATH"] = fx / "failing";

@@ -74,7 +74,7 @@ TEST_F(SharedState, ScanFlagsFlippedWhileScansRun) {
 
 // The monitoring figures from several threads at once against one state, behind its one lock.
 TEST_F(SharedState, MonitorStateReadFromSeveralThreads) {
-  MonitorState& state = *app_.states().monitor;
+  monitoring::MonitorState& state = *app_.states().monitor;
   std::vector<std::thread> readers;
   std::atomic<int> answers{0};
   for (int t = 0; t < 4; ++t) {
@@ -106,9 +106,9 @@ TEST_F(SharedState, BackgroundJobsAndPostsFromManyThreads) {
     starters.emplace_back([&, t] {
       for (int j = 0; j < kJobsEach; ++j) {
         const int id = t * kJobsEach + j;
-        runtime::spawn_background([&, id, delivered] {
+        core::runtime::spawn_background([&, id, delivered] {
           app_.context().emit("scan-progress", "{\"job\":" + std::to_string(id) + "}");
-          runtime::post_to_main([&, id, delivered] {
+          core::runtime::post_to_main([&, id, delivered] {
             if (std::this_thread::get_id() != main_thread) off_main = true;
             ++(*delivered)[id];
           });
@@ -122,7 +122,7 @@ TEST_F(SharedState, BackgroundJobsAndPostsFromManyThreads) {
       if (n == 0) return false;
     return true;
   }));
-  runtime::join_background();
+  core::runtime::join_background();
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   for (int n : *delivered) EXPECT_EQ(n, 1);
   EXPECT_FALSE(off_main.load()) << "a post ran outside the main thread";

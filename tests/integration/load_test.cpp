@@ -108,7 +108,7 @@ TEST_F(Load, TwoHundredBackgroundCommandsAtOnceAreEachAnsweredOnceAndMemoryRetur
   // A first, smaller burst brings up the pools and caches that live for the whole process.
   burst(requests(30));
   app_.clear_events();
-  runtime::join_background();
+  core::runtime::join_background();
   const uint64_t before = resident_bytes();
 
   {
@@ -132,7 +132,7 @@ TEST_F(Load, TwoHundredBackgroundCommandsAtOnceAreEachAnsweredOnceAndMemoryRetur
   }  // answers and events dropped: what the test held is not counted
 
   // The finished jobs' threads are reaped; what stays is what the pools keep anyway.
-  runtime::join_background();
+  core::runtime::join_background();
   const uint64_t after = resident_bytes();
   RecordProperty("rss_before_kib", std::to_string(before / 1024));
   RecordProperty("rss_after_kib", std::to_string(after / 1024));

@@ -197,7 +197,7 @@ TEST_F(AutostartCommands, LinkedEntriesAreListedButNotToggled) {
     if (!c.row.empty()) expected_rows.push_back(c.row);
   }
   std::sort(expected_rows.begin(), expected_rows.end(), [](const std::string& a, const std::string& b) {
-    return text::to_lower(a) < text::to_lower(b);
+    return platform::text::to_lower(a) < platform::text::to_lower(b);
   });
   const Json items = list();
   EXPECT_EQ(user_rows(items, folder), expected_rows);

@@ -201,7 +201,7 @@ TEST_F(TrashFolders, LongNamesAreShortenedForTheTrashAndComeBackWhole) {
       continue;
     ids.push_back(id);
     EXPECT_LE(id.size() + std::string(".trashinfo").size(), 255u) << id;
-    EXPECT_TRUE(text::is_valid_utf8(id)) << id;
+    EXPECT_TRUE(platform::text::is_valid_utf8(id)) << id;
   }
   ASSERT_EQ(ids.size(), 2 * names.size());
   for (const auto& [name, ext] : names) {

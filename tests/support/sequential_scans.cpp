@@ -72,7 +72,7 @@ Result<StorageScanResult> scan_sequential(const std::string& target, const ScanO
     const uint64_t order = seq++;
     if (!e->is_error()) {
       const std::string path = e->path();
-      const auto parts = path_components(text::lossy_utf8(path));
+      const auto parts = path_components(platform::text::lossy_utf8(path));
       bool excluded = false;
       for (const auto& ex : exclusions) excluded |= starts_with_components(parts, ex);
       if (!excluded && !options.scan_hidden && e->depth() > 0) excluded = e->name()[0] == '.';
@@ -132,8 +132,8 @@ struct DirId {
 // being listed above it is a zero-valued node.
 void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint32_t max_depth,
                const std::vector<DirId>& listing) {
-  node.name = text::lossy_utf8(platform::last_component(path));
-  node.path = text::lossy_utf8(path);
+  node.name = platform::text::lossy_utf8(platform::last_component(path));
+  node.path = platform::text::lossy_utf8(path);
 
   struct stat st {};
   const bool have_stat = stat(path.c_str(), &st) == 0;
@@ -169,7 +169,6 @@ void list_node(TreemapNode& node, const std::string& path, uint32_t depth, uint3
   }
 }
 
-
 }  // namespace
 
 Result<StorageScanResult> sequential_deep_scan(const storage::deep_scan::EventSink& emit, const ScanOptions& options,
@@ -178,10 +177,10 @@ Result<StorageScanResult> sequential_deep_scan(const storage::deep_scan::EventSi
   const Clock::time_point start = Clock::now();
   const std::string& target = options.target_path;
   struct statx root_st;
-  if (text::contains_nul(target) ||
+  if (platform::text::contains_nul(target) ||
       statx(AT_FDCWD, target.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME,
             &root_st) != 0) {
-    return fail("Target path does not exist: " + text::lossy_utf8(target));
+    return fail("Target path does not exist: " + platform::text::lossy_utf8(target));
   }
   Control control(emit, std::move(state), hooks);
   return scan_sequential(target, options, control, start);
@@ -189,8 +188,8 @@ Result<StorageScanResult> sequential_deep_scan(const storage::deep_scan::EventSi
 
 Result<TreemapNode> sequential_treemap(const std::string& target, uint32_t max_depth) {
   struct stat st {};
-  if (text::contains_nul(target) || stat(target.c_str(), &st) != 0) {
-    return fail("Target path '" + text::lossy_utf8(target) + "' does not exist");
+  if (platform::text::contains_nul(target) || stat(target.c_str(), &st) != 0) {
+    return fail("Target path '" + platform::text::lossy_utf8(target) + "' does not exist");
   }
   TreemapNode root;
   list_node(root, target, 0, std::min(max_depth, storage::treemap::kTreemapDepthLimit), {});

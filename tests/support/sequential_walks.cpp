@@ -34,7 +34,7 @@ std::string_view extension_of(std::string_view name) {
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
   std::string_view ext = name.substr(dot + 1);
-  return text::is_valid_utf8(ext) ? ext : std::string_view{};
+  return platform::text::is_valid_utf8(ext) ? ext : std::string_view{};
 }
 
 bool is_trash(const storage::finders::TrashFolder& trash, const Entry& e) {
@@ -55,7 +55,7 @@ struct Ahead {
 }  // namespace
 
 std::vector<LargeFileItem> sequential_large_files(const std::string& target, uint64_t min_size, uint64_t limit) {
-  if (limit == 0 || text::contains_nul(target)) return {};
+  if (limit == 0 || platform::text::contains_nul(target)) return {};
   const auto trash = storage::finders::TrashFolder::of_user();
   std::priority_queue<Found, std::vector<Found>, Ahead> best;
   uint64_t seq = 0;
@@ -83,7 +83,7 @@ std::vector<LargeFileItem> sequential_large_files(const std::string& target, uin
     item.size = size;
     if ((st->stx_mask & STATX_MTIME) && st->stx_mtime.tv_sec >= 0) item.modified = st->stx_mtime.tv_sec;
     item.category = std::string(storage::scan_accounting::get_file_category(extension_of(item.name), false));
-    item.readable_size = text::format_bytes(size);
+    item.readable_size = platform::text::format_bytes(size);
     best.push(Found{size, order, std::move(item)});
     if (best.size() > limit) best.pop();
   }
@@ -96,7 +96,7 @@ std::vector<LargeFileItem> sequential_large_files(const std::string& target, uin
 }
 
 std::vector<LargeFolderItem> sequential_large_folders(const std::string& target, uint64_t limit) {
-  if (limit == 0 || text::contains_nul(target)) return {};
+  if (limit == 0 || platform::text::contains_nul(target)) return {};
   std::vector<LargeFolderItem> folders;
   Walker walk(target, {.min_depth = 1, .max_depth = 1});
   while (const Entry* e = walk.next()) {
@@ -114,7 +114,7 @@ std::vector<LargeFolderItem> sequential_large_folders(const std::string& target,
     item.size = t.bytes;
     item.file_count = t.files;
     item.folder_count = t.dirs;
-    item.readable_size = text::format_bytes(t.bytes);
+    item.readable_size = platform::text::format_bytes(t.bytes);
     folders.push_back(std::move(item));
   }
   std::stable_sort(folders.begin(), folders.end(),

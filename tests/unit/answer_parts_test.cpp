@@ -11,7 +11,7 @@
 #include "storage/records.hpp"
 
 using namespace velmora;
-using namespace velmora::bridge;
+using namespace velmora::core::bridge;
 
 namespace {
 

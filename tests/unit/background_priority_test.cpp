@@ -57,7 +57,7 @@ TEST(BackgroundPriority, BackgroundJobsAndWalkThreadsRunLowered) {
   Enabled on(5);
 
   std::promise<int> job_priority;
-  runtime::spawn_background([&] { job_priority.set_value(own_priority()); });
+  core::runtime::spawn_background([&] { job_priority.set_value(own_priority()); });
   EXPECT_EQ(job_priority.get_future().get(), base + 5);
 
   // A walk of a few hundred folders, started from a thread of its own as the program does: the

@@ -8,7 +8,7 @@
 #include "core/bridge_message.hpp"
 
 using namespace velmora;
-using namespace velmora::bridge;
+using namespace velmora::core::bridge;
 
 namespace {
 
@@ -166,7 +166,8 @@ TEST(AppOrigin, DecidedBySchemeAndAuthorityAlone) {
       {"about:blank", false},
       {"", false},
   };
-  for (const auto& [uri, expected] : cases) EXPECT_EQ(is_origin_of(uri, "velmora", "localhost"), expected) << uri;
+  for (const auto& [uri, expected] : cases)
+    EXPECT_EQ(core::is_origin_of(uri, "velmora", "localhost"), expected) << uri;
 }
 
 }  // namespace

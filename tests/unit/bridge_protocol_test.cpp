@@ -8,7 +8,7 @@
 #include "core/bridge_protocol.hpp"
 
 using namespace velmora;
-using namespace velmora::bridge;
+using namespace velmora::core::bridge;
 
 namespace {
 

@@ -47,14 +47,14 @@ TEST(WorkerCommands, OthersAnswerWhileOneIsBusyAndALaneKeepsItsOrder) {
                       deleting = false;
                       return Answer::value("deleted");
                     },
-                    lanes::trash),
+                    core::lanes::trash),
                 Command::worker(
                     "get_trash_items",
                     [&](const CommandContext&) {
                       if (deleting) listed_during_delete = true;
                       return Answer::value("trash");
                     },
-                    lanes::trash),
+                    core::lanes::trash),
                 Command::worker("list_directory",
                                 [](const PathArgs& args, const CommandContext&) { return Answer::value(args.path); }),
                 Command::main_thread("get_memory_usage",
@@ -77,14 +77,14 @@ TEST(WorkerCommands, OthersAnswerWhileOneIsBusyAndALaneKeepsItsOrder) {
   EXPECT_EQ(order[2], "\"deleted\"");
   EXPECT_EQ(order[3], "\"trash\"") << "the lane answers in the order it was asked";
   EXPECT_FALSE(listed_during_delete) << "a lane runs one command at a time";
-  runtime::join_background();
+  core::runtime::join_background();
 }
 
 TEST(WorkerCommands, FailuresKeepTheMainThreadTextsAndABackgroundThrowGetsItsPrefix) {
   auto body = [](const PathArgs&, const CommandContext&) -> Answer { throw std::runtime_error("boom"); };
   Dispatcher d{CommandContext{},
                {Command::main_thread("open_file", body), Command::worker("reveal_path", body),
-                Command::worker("empty_trash", body, lanes::trash),
+                Command::worker("empty_trash", body, core::lanes::trash),
                 Command::background("get_large_files", "Large files scan failed: ", body)}};
   const std::vector<std::string> names = {"open_file", "reveal_path", "empty_trash", "get_large_files"};
   for (const char* raw : {"{}", "not json", R"({"path":"/p"})"}) {
@@ -108,7 +108,7 @@ TEST(WorkerCommands, FailuresKeepTheMainThreadTextsAndABackgroundThrowGetsItsPre
       EXPECT_EQ(texts["get_large_files"], texts["open_file"]) << raw;
     }
   }
-  runtime::join_background();
+  core::runtime::join_background();
 }
 
 // Which commands leave the main thread and which share a lane is what keeps the window

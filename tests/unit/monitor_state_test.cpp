@@ -93,7 +93,7 @@ TEST(CpuFigures, UsageIsTheDeltaBetweenTwoCalls) {
       "physical id : 0\ncore id : 0\n\nprocessor : 1\nvendor_id : AuthenticAMD\nmodel name : Test CPU 9000\n"
       "cpu MHz : 1500.0\nphysical id : 0\ncore id : 0\n");
   m.dir.write("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq", "2200000\n");
-  auto state = create_monitor_state(m.source());
+  auto state = monitoring::create_monitor_state(m.source());
 
   // cpu0: 700 ticks, 100 busy; cpu1: 300 ticks, all busy; overall 400 of 1000.
   m.dir.write(
@@ -123,7 +123,7 @@ TEST(CpuFigures, UsageIsTheDeltaBetweenTwoCalls) {
 TEST(CpuFigures, NoCpuListedAndEmptyBrand) {
   FakeMachine m;
   m.dir.write("proc/stat", "intr 0\n");
-  auto state = create_monitor_state(m.source());
+  auto state = monitoring::create_monitor_state(m.source());
   auto info = mon::get_cpu_info(*state);
   EXPECT_EQ(info.brand, "Generic CPU");
   EXPECT_EQ(info.frequency_mhz, 0u);
@@ -135,13 +135,13 @@ TEST(CpuFigures, NoCpuListedAndEmptyBrand) {
   FakeMachine blank;
   blank.dir.write("proc/stat", "cpu  1 0 0 0\ncpu0 1 0 0 0\n");
   blank.dir.write("proc/cpuinfo", "processor : 0\nmodel name : \n");
-  auto state2 = create_monitor_state(blank.source());
+  auto state2 = monitoring::create_monitor_state(blank.source());
   EXPECT_EQ(mon::get_cpu_info(*state2).brand, "");
 }
 
 TEST(MemoryFiguresOnFixture, ReadsMeminfoAtEachCall) {
   FakeMachine m;
-  auto state = create_monitor_state(m.source());
+  auto state = monitoring::create_monitor_state(m.source());
   EXPECT_EQ(to_json(mon::get_memory_info(*state))["usage_percentage"].dump(), "60.000004");
   m.dir.write("proc/meminfo", "MemTotal: 0 kB\n");
   auto r = mon::get_memory_info(*state);
@@ -155,7 +155,7 @@ TEST(NetworkFigures, RatesFromTheInjectedClock) {
   m.counters("lo", 999999, 999999);
   m.counters("lo0", 10, 20);
   m.dir.write("sys/class/net/bonding_masters", "\n");
-  auto state = create_monitor_state(m.source());
+  auto state = monitoring::create_monitor_state(m.source());
   m.counters("usb0", 1, 1);  // appears after creation: never listed
 
   // First call: no previous totals, every rate 0.
@@ -210,7 +210,7 @@ TEST(NetworkFigures, RatesFromTheInjectedClock) {
 TEST(NetworkFigures, OnlyLoopback) {
   FakeMachine m;
   m.counters("lo", 100, 100);
-  auto state = create_monitor_state(m.source());
+  auto state = monitoring::create_monitor_state(m.source());
   m.counters("lo", 200, 200);
   m.advance(1s);
   mon::get_network_info(*state);
@@ -230,7 +230,7 @@ TEST(ProcessList, FiguresOwnersAndCommandLines) {
   m.process(101, "idle1", 'S', 1, 10, 60000, 1, std::string("idle1\0", 6), "/usr/bin/idle");
   m.process(102, "idle2", 'D', 1, 10, 60000, 1, std::string("idle2\0", 6), "/usr/bin/idle");
   m.process(103, "bad\xff", 'Z', 100, 0, 60000, 0);
-  auto state = create_monitor_state(m.source());
+  auto state = monitoring::create_monitor_state(m.source());
 
   // 2 s later: busy used 1 s of CPU (100 ticks); a new process appeared; one ended.
   m.advance(2s);
@@ -285,7 +285,7 @@ TEST(ProcessList, ReusedPidIsANewProcessAndZeroMemoryTotal) {
   FakeMachine m;
   m.dir.write("proc/meminfo", "MemTotal: 0 kB\n");
   m.process(300, "old", 'S', 1, 500, 1000, 10, std::string("old\0", 4), "/bin/old");
-  auto state = create_monitor_state(m.source());
+  auto state = monitoring::create_monitor_state(m.source());
   m.advance(1s);
   m.remove_process(300);
   m.process(300, "new", 'Z', 1, 10, 7000, 10, std::string("new\0", 4), "/bin/new");
@@ -305,7 +305,7 @@ TEST(ProcessList, InvalidUtf8NameIsReplaced) {
             "a\xff"
             "b",
             'S', 1, 0, 0, 0);
-  auto state = create_monitor_state(m.source());
+  auto state = monitoring::create_monitor_state(m.source());
   auto items = mon::get_all_processes(*state);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(to_json(items[0])["name"],
@@ -316,7 +316,7 @@ TEST(ProcessList, InvalidUtf8NameIsReplaced) {
 TEST(ProcessList, ListingMovesTheCpuReferencePoint) {
   FakeMachine m;
   m.dir.write("proc/stat", "cpu  100 0 0 100 0 0 0 0\ncpu0 100 0 0 100 0 0 0 0\n");
-  auto state = create_monitor_state(m.source());
+  auto state = monitoring::create_monitor_state(m.source());
   m.dir.write("proc/stat", "cpu  200 0 0 100 0 0 0 0\ncpu0 200 0 0 100 0 0 0 0\n");
   mon::get_all_processes(*state);
   EXPECT_EQ(mon::get_cpu_info(*state).overall_usage, 0.0f);
@@ -328,7 +328,7 @@ TEST(ProcessList, FirstListingOnAWorkerIsTheReferenceOfTheFirstList) {
   FakeMachine m;
   m.process(1, "init", 'S', 0, 0, 10, 100, std::string("/sbin/init\0", 11), "/usr/lib/systemd/systemd", "0");
   m.process(100, "busy", 'R', 1, 1000, 50000, 25, std::string("busy\0--fast\0", 12), "/usr/bin/busy");
-  auto state = create_monitor_state(m.source(), pf::FirstProcessListing::on_worker);
+  auto state = monitoring::create_monitor_state(m.source(), pf::FirstProcessListing::on_worker);
   {
     std::lock_guard lock(state->mutex);
     EXPECT_EQ(state->snapshot.processes().entries().size(), 2u) << "the first use waits for the worker's table";
@@ -342,5 +342,5 @@ TEST(ProcessList, FirstListingOnAWorkerIsTheReferenceOfTheFirstList) {
   EXPECT_FLOAT_EQ(busy->cpu_usage, 50.0f);
   EXPECT_EQ(busy->cmdline, (std::vector<std::string>{"busy", "--fast"}));
   EXPECT_NE(find(items, 1), nullptr);
-  runtime::join_background();  // the worker's thread too is gone before the test ends
+  core::runtime::join_background();  // the worker's thread too is gone before the test ends
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-using namespace velmora::serving;
+using namespace velmora::core::serving;
 
 namespace {
 

@@ -32,7 +32,8 @@ TEST(FormatBytes, Table) {
       {1099511627776, "1.00 TB"},
       {UINT64_MAX, "16777216.00 TB"},
   };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(velmora::text::format_bytes(bytes), text) << bytes;
+  for (const auto& [bytes, text] : cases)
+    EXPECT_EQ(velmora::platform::text::format_bytes(bytes), text) << bytes;
 }
 
 TEST(FormatBytes, IgnoresTheProcessLocale) {
@@ -40,7 +41,7 @@ TEST(FormatBytes, IgnoresTheProcessLocale) {
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
     GTEST_SKIP() << "no locale with a decimal comma installed";
   }
-  EXPECT_EQ(velmora::text::format_bytes(1536), "1.5 KB");
+  EXPECT_EQ(velmora::platform::text::format_bytes(1536), "1.5 KB");
   std::setlocale(LC_ALL, "C");
 }
 

@@ -56,7 +56,7 @@ TEST(TrashName, LongNamesFitWithTheirRecordAndKeepTheExtension) {
     const std::string got = trash_name(c.base, c.attempt);
     EXPECT_EQ(got, c.expected) << c.base.substr(0, 12) << "... try " << c.attempt;
     EXPECT_LE(got.size() + std::string(".trashinfo").size(), 255u);
-    EXPECT_TRUE(velmora::text::is_valid_utf8(got));
+    EXPECT_TRUE(velmora::platform::text::is_valid_utf8(got));
   }
 }
 
