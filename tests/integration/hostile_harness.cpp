@@ -372,16 +372,18 @@ void remove_tree_fd(const std::string& path) {
 
 NameSwapper::NameSwapper(std::string a, std::string b) : a_(std::move(a)), b_(std::move(b)) {
   thread_ = std::thread([this] {
+    // swapping_ is raised before paused_ is read, so pause() either sees the exchange under way
+    // and waits for it, or this loop sees the pause: no exchange starts after pause() returns.
     while (!stop_.load()) {
+      swapping_.store(true);
       if (paused_.load()) {
         swapping_.store(false);
         std::this_thread::yield();
         continue;
       }
-      swapping_.store(true);
       if (renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0) ++swaps_;
+      swapping_.store(false);
     }
-    swapping_.store(false);
   });
 }
 

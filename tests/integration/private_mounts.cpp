@@ -1,5 +1,6 @@
 #include "private_mounts.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -14,8 +15,25 @@ extern char** environ;
 
 namespace velmora::test {
 
+namespace {
+
+size_t threads_of_this_process() {
+  size_t n = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(tasks)) n += e->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return n;
+}
+
+}  // namespace
+
 int in_private_mounts(const std::function<int()>& body) {
   if (geteuid() != 0) return -1;
+  // The sanitizers' allocator takes no locks around fork: a thread of the fixture that is still
+  // ending (returning its cached blocks) as we fork leaves one of the allocator's locks held in the
+  // child for good, and the child hangs at its next allocation of that size. Fork once alone.
+  for (int waited = 0; threads_of_this_process() > 1 && waited < 5000; ++waited) usleep(1000);
   int ready[2];
   if (pipe(ready) != 0) return -1;
   pid_t pid = fork();

@@ -363,9 +363,15 @@ TEST_F(TrashFolders, RestoreWhileItsParentIsSwappedForALinkNeverMakesAFolderInAP
   int status = in_private_mounts([&]() -> int {
     if (mount("tmpfs", "/boot", "tmpfs", 0, "size=1m") != 0) return 10;
     NameSwapper swapper(X + "/A", X + "/L");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Up to 300 runs in a minute; a slow machine (sanitizers, a loaded CI) gets up to 100 s for
+    // the 50 runs that are asked of it.
+    const auto start = std::chrono::steady_clock::now();
+    const auto enough = [&](int done) {
+      const auto spent = std::chrono::steady_clock::now() - start;
+      return done >= 300 || spent >= std::chrono::seconds(100) || (done >= 50 && spent >= std::chrono::seconds(60));
+    };
     int runs = 0, made_in_boot = 0, restored = 0;
-    for (; runs < 300 && std::chrono::steady_clock::now() < deadline; ++runs) {
+    for (; !enough(runs); ++runs) {
       // Back to the start: A the folder, L the link, no newdir anywhere.
       if (!swapper.put_back()) return 11;
       restored += exists_in(X + "/A/newdir/x.txt");
