@@ -19,13 +19,34 @@ export function withShell(html, fullMarkup) {
   const entry = html.match(ENTRY_SCRIPT);
   if (!entry) throw new Error('index.html has no entry module script to defer');
   const src = JSON.stringify(entry[1]);
-  const loader =
-    '<script type="module">let started = false; const start = () => { if (!started) { started = true; ' +
-    `import(${src}); } }; requestAnimationFrame(() => setTimeout(start)); setTimeout(start, 100);</script>`;
+  const loader = `<script type="module">(${startEntry})(() => import(${src}), document, requestAnimationFrame, setTimeout);</script>`;
   return html
     .replace(entry[0], `\n    <link rel="modulepreload" crossorigin href="${entry[1]}">`)
     .replace(EMPTY_ROOT, `<div id="root">${markup}</div>`)
     .replace('</body>', `  ${loader}\n  </body>`);
+}
+
+// The page's loader, written into it as source (so it must stay self-contained): runs the entry once,
+// after the first frame or after 100 ms. An entry that cannot be loaded or run (a damaged install,
+// an engine it does not suit) would leave the inert frame up for good: it is replaced by the reason.
+export function startEntry(load, doc, frame, timer) {
+  let started = false;
+  const start = () => {
+    if (started) return;
+    started = true;
+    load().catch((error) => {
+      const root = doc.getElementById('root');
+      if (!root) return;
+      const text = doc.createElement('p');
+      text.setAttribute('role', 'alert');
+      text.style.cssText = 'margin: 32px; font: 14px sans-serif; color: #e0e0e0; background: #1e1e1e;';
+      const reason = error && error.message ? error.message : String(error);
+      text.textContent = `Velmora's interface could not be started: ${reason}. Restart Velmora to try again.`;
+      root.replaceChildren(text);
+    });
+  };
+  frame(() => timer(start));
+  timer(start, 100);
 }
 
 // Renders the page's opening frame at build time with the real components (through Vite's
