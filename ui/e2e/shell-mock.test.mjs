@@ -1,7 +1,7 @@
 // The built page in Chromium without a host: the built-in samples answer.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { OUT_DIR, headerSubtitle, headerTitle, useBrowser } from './support/harness.mjs';
+import { LIVE_PAGE, OUT_DIR, headerSubtitle, headerTitle, useBrowser } from './support/harness.mjs';
 
 const rig = useBrowser();
 
@@ -70,7 +70,7 @@ describe('shell with the built-in samples', () => {
       getComputedStyle(document.body).backgroundColor]);
     assert.deepEqual(await state(), ['light', 'light', 'rgb(246, 245, 244)']);
     await page.reload();
-    await page.waitForSelector('.app-container');
+    await page.waitForSelector(LIVE_PAGE);
     assert.deepEqual(await state(), ['light', 'light', 'rgb(246, 245, 244)']);
     assert.ok(await page.isVisible('[title="Switch to Dark Mode"]'));
     await context.close();

@@ -6,6 +6,9 @@ import { launchBrowser, openPage } from './browser.mjs';
 import { EVENT_RECORDS, answerFaults, shapeFaults } from '../../src/test/recordShapes.js';
 
 export const OUT_DIR = new URL('../out/', import.meta.url).pathname;
+// The page as React drew it: the frame written into index.html at build time has the same classes
+// but is inert, and a key pressed or a click made on it before the first render goes nowhere.
+export const LIVE_PAGE = '.app-container:not([data-shell])';
 
 export function useBrowser() {
   const rig = { server: null, browser: null };
@@ -21,7 +24,7 @@ export function useBrowser() {
   rig.open = async (options) => {
     const session = await openPage(rig.browser, rig.server.url, options);
     holdAnswersToRecords(session);
-    await session.page.waitForSelector('.app-container');
+    await session.page.waitForSelector(LIVE_PAGE);
     return session;
   };
   return rig;
