@@ -39,6 +39,10 @@ build_with_clang() {
     cmake --build "$VELMORA_ROOT/build-clang" -j "$JOBS"
 }
 run_ctest() { ctest --test-dir "$VELMORA_BUILD" --output-on-failure -j "$JOBS" --no-tests=error; }
+# The sanitized build leaves out UBSan's dynamic-type (vptr) check: it reads memory through a pipe
+# of its own, which cannot be made while a test holds the process to a handful of descriptors and
+# the walk uses them all, and the check then reports a sound object (a finishing std::thread's
+# state) as having an invalid vptr.
 run_sanitized() {
   (cd "$VELMORA_ROOT" && cmake --preset asan && cmake --build --preset asan -j "$JOBS" &&
     ctest --preset asan -j "$JOBS" --no-tests=error)
