@@ -21,6 +21,21 @@ std::size_t depth_of(const Json& value) {
   return deepest + 1;
 }
 
+// How deep the text nests: deeper than the value it makes when a later duplicate key replaces a
+// deeper value, and the text is what the limit holds to.
+std::size_t text_depth(std::string_view json) {
+  std::size_t deepest = 0;
+  (void)Json::parse(
+      json.begin(), json.end(),
+      [&](int depth, Json::parse_event_t event, Json&) {
+        if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
+          deepest = std::max(deepest, static_cast<std::size_t>(depth) + 1);
+        return true;
+      },
+      /*allow_exceptions=*/false);
+  return deepest;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VELMORA_FUZZ_CHECK(plain.is_discarded());
   } else {
     VELMORA_FUZZ_CHECK(limited.error() == core::bridge::kTooDeep);
-    VELMORA_FUZZ_CHECK(plain.is_discarded() || depth_of(plain) > limit);
+    VELMORA_FUZZ_CHECK(plain.is_discarded() || text_depth(json) > limit);
   }
   if (plain.is_discarded()) return 0;
 
