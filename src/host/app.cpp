@@ -119,6 +119,8 @@ App::App(AppContext context, SetupHook setup, HostOptions options)
     : context_(std::move(context)), setup_(std::move(setup)), options_(std::move(options)) {}
 
 App::~App() {
+  if (tray_timer_ != 0) g_source_remove(tray_timer_);
+  if (tray_view_) g_signal_handlers_disconnect_by_data(tray_view_, this);
   trays_.clear();
   windows_.clear();
   if (loop_) g_main_loop_unref(static_cast<GMainLoop*>(loop_));
@@ -194,22 +196,75 @@ Result<MenuRef> App::create_menu(const std::vector<MenuItemRef>& items) {
   return MenuRef(menu);
 }
 
+// Putting the icon up talks to the session bus and the accessibility registry, and doing that while
+// the web process starts held the page's first request up by 60-90 ms, the start-up's largest cost
+// of our own. The hook still runs before the page loads (no command can come before it); only the
+// icon waits until the first window's page has loaded and had time for its first frame.
+constexpr unsigned kTrayAfterPageLoadMs = 250;
+// When no page load finishes (a stuck or crashed web process), the icon still comes up, so the
+// window can be brought back and the program quit.
+constexpr unsigned kTrayAtTheLatestMs = 2000;
+
 Status App::build_tray_icon(TrayIconSpec spec) {
-  auto* menu = dynamic_cast<GtkMenuRef*>(spec.menu.get());
-  if (!menu) return fail("a tray icon needs a menu");
-  GtkMenu* gtk_menu = menu->menu();
-  const std::string& identifier = context_.identity.identifier;
-  TrayLook look;
-  look.title = context_.identity.product_name;
-  look.icon_name = identifier;
-  look.images = window_icons();
-  // Short-lived, per session and the user's alone; GLib falls back to the cache folder.
-  look.image_folder = g_get_user_runtime_dir();
-  look.image_subfolder = {identifier, "tray-icons"};
-  auto tray = Tray::build(identifier, look, gtk_menu, std::move(spec), options_.tray_libraries);
-  if (!tray) return fail(tray.error());
-  trays_.push_back(std::move(*tray));
+  if (!dynamic_cast<GtkMenuRef*>(spec.menu.get())) return fail("a tray icon needs a menu");
+  pending_trays_.push_back(std::move(spec));
+  if (pending_trays_.size() == 1) build_trays_once_page_is_up();
   return ok_status();
+}
+
+void App::build_trays_once_page_is_up() {
+  if (windows_.empty()) {
+    build_pending_trays();
+    return;
+  }
+  if (!tray_view_) {
+    GtkWidget* view = windows_.begin()->second->webview().widget();
+    tray_view_ = view;
+    // A failed load ends with "finished" too.
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                       if (event == WEBKIT_LOAD_FINISHED) static_cast<App*>(self)->page_loaded();
+                     }),
+                     this);
+  }
+  set_tray_timer(kTrayAtTheLatestMs);
+}
+
+void App::page_loaded() {
+  if (tray_timer_ != 0) set_tray_timer(kTrayAfterPageLoadMs);
+}
+
+void App::set_tray_timer(unsigned delay_ms) {
+  if (tray_timer_ != 0) g_source_remove(tray_timer_);
+  tray_timer_ = g_timeout_add(delay_ms, +[](gpointer self) {
+    auto* app = static_cast<App*>(self);
+    app->tray_timer_ = 0;
+    app->build_pending_trays();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+// Built as the framework promised: the outcome is not the program's to see, and a desktop without
+// a tray host or indicator library leaves the window working as usual.
+void App::build_pending_trays() {
+  if (tray_view_) {
+    g_signal_handlers_disconnect_by_data(tray_view_, this);
+    tray_view_ = nullptr;
+  }
+  std::vector<TrayIconSpec> specs = std::move(pending_trays_);
+  pending_trays_.clear();
+  const std::string& identifier = context_.identity.identifier;
+  for (TrayIconSpec& spec : specs) {
+    GtkMenu* gtk_menu = dynamic_cast<GtkMenuRef*>(spec.menu.get())->menu();
+    TrayLook look;
+    look.title = context_.identity.product_name;
+    look.icon_name = identifier;
+    look.images = window_icons();
+    // Short-lived, per session and the user's alone; GLib falls back to the cache folder.
+    look.image_folder = g_get_user_runtime_dir();
+    look.image_subfolder = {identifier, "tray-icons"};
+    auto tray = Tray::build(identifier, look, gtk_menu, std::move(spec), options_.tray_libraries);
+    if (tray) trays_.push_back(std::move(*tray));
+  }
 }
 
 void App::menu_event(const MenuEvent& event) {

@@ -84,6 +84,10 @@ class App final : public AppHandle {
   std::vector<RgbaImage> window_icons() const;
   void window_destroyed(const std::string& label);
   void menu_event(const MenuEvent& event);
+  void build_trays_once_page_is_up();
+  void page_loaded();
+  void set_tray_timer(unsigned delay_ms);
+  void build_pending_trays();
 
   AppContext context_;
   SetupHook setup_;
@@ -91,6 +95,9 @@ class App final : public AppHandle {
   std::unique_ptr<Dispatcher> dispatcher_;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::vector<std::unique_ptr<Tray>> trays_;
+  std::vector<TrayIconSpec> pending_trays_;
+  void* tray_view_ = nullptr;   // the GtkWidget whose page the trays wait for
+  unsigned tray_timer_ = 0;     // GLib source
   void* loop_ = nullptr;  // GMainLoop
   int exit_status_ = 0;
   bool exit_scheduled_ = false;

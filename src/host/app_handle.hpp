@@ -53,6 +53,8 @@ class AppHandle {
   // Items in display order.
   virtual Result<MenuRef> create_menu(const std::vector<MenuItemRef>& items) = 0;
   // Once built, the application keeps the icon until exit and routes its menu's events to the handler.
+  // The icon goes up once the first window's page has loaded (or at the latest two seconds on), so
+  // only an unusable menu is an error here; an icon that then cannot be shown is left out.
   virtual Status build_tray_icon(TrayIconSpec spec) = 0;
 
   // Nothing when no window has that label.
