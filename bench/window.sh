@@ -13,7 +13,9 @@
 #   VERBOSE          set: also where the longest gaps and tasks were, and the host main loop's stalls
 # Each start-up is followed by one of the kit's window-floor (a bare WebKitGTK window) in the same X
 # server and session bus, so the two are compared run by run: first paint from launch, and the
-# memory (RSS and PSS summed over the process and its WebKit helpers) once each has painted.
+# memory (RSS and PSS summed over the process and its WebKit helpers) once each has painted. Then
+# bench/frame-floor.c (built here) gives the longest frame gap a bare WebKit window has after its
+# first paint, which the app's start-up gap cannot go below.
 # Targets: first paint from launch at most 1.15 times the floor's in the same run, and under 500 ms from the
 # page's first request; no frame gap over 100 ms after the first paint; the quick command answered
 # within 50 ms while the delete runs.
@@ -25,7 +27,7 @@ if [ "${1:-}" != "--inside" ]; then
   bench_kit_tools window-floor
   [ -x "$bin/window-floor" ] || { echo "error: the kit's window-floor was not built (WebKitGTK 4.1 development files?)" >&2; exit 1; }
   [ -x "$build/velmora-e2e-harness" ] || { echo "error: no $build/velmora-e2e-harness (build with VELMORA_BUILD_HOST=ON)" >&2; exit 1; }
-  for tool in xvfb-run dbus-run-session python3; do
+  for tool in xvfb-run dbus-run-session python3 cc pkg-config; do
     command -v "$tool" >/dev/null || { echo "error: $tool is needed" >&2; exit 1; }
   done
   # The session bus's own chatter is left out.
@@ -39,6 +41,7 @@ startup_runs="${STARTUP_RUNS:-5}"
 scenarios="${SCENARIOS:-startup processes scan explorer treemap delete}"
 process_seconds="${PROCESS_SECONDS:-10}"
 work="$(mktemp -d "$data/window-run.XXXXXX")"
+frame_floor="$work/frame-floor"
 procs_pidfile="$work/procs.pgid"
 cleanup() {
   [ -s "$procs_pidfile" ] && BENCH_PROCS_PIDFILE="$procs_pidfile" sh "$kit/make-procs.sh" stop >/dev/null 2>&1
@@ -184,11 +187,18 @@ run_floor() {  # RUN
 get() { echo "${M["$1 $2"]:--}"; }  # SCENARIO/RUN METRIC
 
 median() {  # VALUES...
-  printf '%s\n' "$@" | grep -E '^[0-9.]+$' | sort -n | awk '{v[NR]=$1} END {if (NR==0) print "-"; else if (NR%2) print v[(NR+1)/2]; else printf "%.1f\n", (v[NR/2]+v[NR/2+1])/2}'
+  printf '%s\n' "$@" | grep -E '^[0-9.]+$' | sort -n | awk '{v[NR]=$1} END {if (NR==0) print "-"; else if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'
 }
 
 verdict() {  # VALUE LIMIT
   awk -v v="$1" -v l="$2" 'BEGIN { if (v !~ /^[0-9.]+$/) print "?"; else if (v + 0 <= l + 0) print "ok"; else print "OVER" }'
+}
+
+# A bare window's frames after its first paint: the engine's own start-up gap on this machine.
+run_frame_floor() {  # RUN
+  local out="$work/frame-floor-$1.out"
+  timeout 20 "$frame_floor" >"$out" 2>"$work/frame-floor-$1.err" || true
+  M["floor/$1 frame-gap-max"]="$(grep -oP '^frames .*gap_max=\K[0-9.]+' "$out" || true)"
 }
 
 # The folder to delete is made before anything is measured (200,000 file creations take minutes on
@@ -200,11 +210,14 @@ fi
 
 echo "Velmora window benchmark: $(date -u +%FT%TZ), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "build: $build; fixtures: $data"
+if [[ " $scenarios " == *" startup "* ]]; then
+  cc -O2 -o "$frame_floor" "$here/frame-floor.c" $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
+fi
 
 for scenario in $scenarios; do
   case "$scenario" in
     startup)
-      for ((r = 1; r <= startup_runs; r++)); do run_scenario startup "$r"; run_floor "$r"; done ;;
+      for ((r = 1; r <= startup_runs; r++)); do run_scenario startup "$r"; run_floor "$r"; run_frame_floor "$r"; done ;;
     processes)
       BENCH_PROCS_PIDFILE="$procs_pidfile" sh "$kit/make-procs.sh" start 2000 >/dev/null
       run_scenario processes 1
@@ -223,10 +236,10 @@ echo
 echo "long tasks from: $(get startup/1 long-task-source) (first paint from: $(get startup/1 paint-source))"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "-"; else printf "%.2f", a / b }'; }
 if [[ " $scenarios " == *" startup "* ]]; then
-  launch=() request=() gaps=() held=() settled=() nav=() floor=() ratios=() rss=() pss=() frss=() fpss=()
+  launch=() request=() gaps=() fgaps=() held=() settled=() nav=() floor=() ratios=() rss=() pss=() frss=() fpss=()
   echo "== start-up to a settled overview, each run followed by window-floor ($startup_runs runs; ms, MiB)"
-  printf '  %-4s %12s %11s %6s %13s %11s %9s %9s %6s %11s %11s\n' run "paint/launch" "floor paint" ratio "paint/request" \
-    "nav/launch" settled "max gap" "long" "RSS/PSS" "floor's"
+  printf '  %-4s %12s %11s %6s %13s %11s %9s %9s %9s %6s %11s %11s\n' run "paint/launch" "floor paint" ratio "paint/request" \
+    "nav/launch" settled "max gap" "floor's" "long" "RSS/PSS" "floor's"
   for ((r = 1; r <= startup_runs; r++)); do
     launch+=("$(get "startup/$r" first-paint-from-launch)")
     floor+=("$(get "floor/$r" first-paint-from-launch)")
@@ -235,20 +248,21 @@ if [[ " $scenarios " == *" startup "* ]]; then
     nav+=("$(get "startup/$r" navigation-from-launch)")
     settled+=("$(get "startup/$r" startup-settled-from-launch)")
     gaps+=("$(get "startup/$r" startup-frame-gap-max)")
+    fgaps+=("$(get "floor/$r" frame-gap-max)")
     held+=("$(get "startup/$r" startup-long-task-total)")
     rss+=("$(get "startup/$r" rss)") pss+=("$(get "startup/$r" pss)")
     frss+=("$(get "floor/$r" rss)") fpss+=("$(get "floor/$r" pss)")
-    printf '  %-4s %12s %11s %6s %13s %11s %9s %9s %6s %11s %11s\n' "$r" "${launch[-1]}" "${floor[-1]}" "${ratios[-1]}" \
-      "${request[-1]}" "${nav[-1]}" "${settled[-1]}" "${gaps[-1]}" "${held[-1]}" "${rss[-1]}/${pss[-1]}" "${frss[-1]}/${fpss[-1]}"
+    printf '  %-4s %12s %11s %6s %13s %11s %9s %9s %9s %6s %11s %11s\n' "$r" "${launch[-1]}" "${floor[-1]}" "${ratios[-1]}" \
+      "${request[-1]}" "${nav[-1]}" "${settled[-1]}" "${gaps[-1]}" "${fgaps[-1]}" "${held[-1]}" "${rss[-1]}/${pss[-1]}" "${frss[-1]}/${fpss[-1]}"
   done
   ml="$(median "${launch[@]}")" mf="$(median "${floor[@]}")" mr="$(median "${request[@]}")" mg="$(median "${gaps[@]}")"
-  mq="$(median "${ratios[@]}")"
-  printf '  %-4s %12s %11s %6s %13s %11s %9s %9s %6s %11s %11s\n' med "$ml" "$mf" "$mq" "$mr" "$(median "${nav[@]}")" \
-    "$(median "${settled[@]}")" "$mg" "$(median "${held[@]}")" "$(median "${rss[@]}")/$(median "${pss[@]}")" \
+  mq="$(median "${ratios[@]}")" mfg="$(median "${fgaps[@]}")"
+  printf '  %-4s %12s %11s %6s %13s %11s %9s %9s %9s %6s %11s %11s\n' med "$ml" "$mf" "$mq" "$mr" "$(median "${nav[@]}")" \
+    "$(median "${settled[@]}")" "$mg" "$mfg" "$(median "${held[@]}")" "$(median "${rss[@]}")/$(median "${pss[@]}")" \
     "$(median "${frss[@]}")/$(median "${fpss[@]}")"
   echo "  first paint from launch   $ml ms; floor $mf ms; paired ratio median $mq (target 1.15: $(verdict "$mq" 1.15)), of the medians $(ratio "$ml" "$mf")"
   echo "  first paint from request  $mr ms  (target 500: $(verdict "$mr" 500))"
-  echo "  longest frame gap         $mg ms  (target 100: $(verdict "$mg" 100))"
+  echo "  longest frame gap         $mg ms  (target 100: $(verdict "$mg" 100)); a bare WebKit window's own after its first paint: $mfg ms"
   echo "  memory (RSS/PSS, MiB)     app $(median "${rss[@]}")/$(median "${pss[@]}") after settling, $(get startup/1 processes) processes; floor $(median "${frss[@]}")/$(median "${fpss[@]}") after its paint, $(get floor/1 processes) processes"
   echo "  load at the end           $(cut -d' ' -f1-3 /proc/loadavg)"
 fi
