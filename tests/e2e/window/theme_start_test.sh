@@ -66,6 +66,13 @@ start_and_watch() {  # NAME
   return 0
 }
 
+# The one icon the opening frame's theme button showed at its first paint (lucide's class names it).
+frame_icon_is() {  # NAME
+  local shown
+  shown="$(report_in "$run_out" frame-theme-icon)"
+  [[ "$shown" =~ ^[^+]*lucide-$1( |$)[^+]*$ ]] || { echo "    shown: $shown"; return 1; }
+}
+
 # Dark, and painted: not left black as an X window nobody has drawn yet.
 all_dark() {  # VALUE...
   local v
@@ -84,6 +91,7 @@ all_above() {  # LIMIT VALUE...
 echo "== first frames with no stored theme: dark"
 if start_and_watch dark; then
   check "the page shows the dark theme" expect_equal "$(report_in "$run_out" theme)" "dark"
+  check "the opening frame's theme button shows the sun" frame_icon_is sun
   check "the first screenshot after the window maps is already dark ($first)" all_dark "${frames[0]}"
   check "no light (or unpainted) frame before the page paints (${#frames[@]} screenshots)" all_dark "${frames[@]}"
 else
@@ -100,6 +108,7 @@ wait "$pid" 2>/dev/null
 check "the page switched to light" expect_equal "$(report_in "$o.out" theme)" "light"
 if start_and_watch light; then
   check "the page starts in the light theme" expect_equal "$(report_in "$run_out" theme)" "light"
+  check "the opening frame's theme button shows the moon, as the page's does" frame_icon_is moon
   check "the first screenshot after the window maps is already light ($first)" all_above 0.7 "${frames[0]}"
   check "no dark frame before the page paints (${#frames[@]} screenshots)" all_above 0.7 "${frames[@]}"
 else

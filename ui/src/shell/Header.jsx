@@ -47,7 +47,10 @@ export default function Header({ title, subtitle, onRescan, isScanning, onOpenEx
           aria-label={dark ? 'Switch to Light Mode' : 'Switch to Dark Mode'}
           onClick={() => setAppState((s) => ({ ...s, theme: s.theme === 'dark' ? 'light' : 'dark' }))}
         >
-          <Icon name={dark ? 'sun' : 'moon'} size={16} />
+          {/* Both, the theme on the root picking one: the page's opening frame is drawn at build
+              time, before the stored theme is known, and shows the right one all the same. */}
+          <span className="theme-icon-when-dark"><Icon name="sun" size={16} /></span>
+          <span className="theme-icon-when-light"><Icon name="moon" size={16} /></span>
         </button>
       </div>
     </header>
