@@ -1,6 +1,6 @@
 // The file explorer's data: the folder listed, the location asked for, the filter and order of
 // its entries, and the entry waiting for the user's word before it goes to the trash.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { deleteFileSafely, listDirectory, openFile } from '../lib/commands.js';
 import { showToast } from '../lib/store.js';
 import { prepareDateFormat } from '../lib/format.js';
@@ -57,7 +57,11 @@ function useOrderedEntries(listing, filter, sort) {
       yield;
       return yield* visibleEntriesInSteps(asList(listing?.items), filter, sort.key, sort.ascending);
     })();
-    return runInSteps(steps, (ordered) => setPrepared({ listing, filter, sort, entries: ordered }));
+    // Drawing the ordered rows lays out the list's 200,000 places and the first rows at once, which
+    // held the page for 80-110 ms in one task; as a transition the render yields between its parts.
+    return runInSteps(steps, (ordered) =>
+      startTransition(() => setPrepared({ listing, filter, sort, entries: ordered })),
+    );
   }, [waiting, listing, filter, sort]);
   return { entries, waiting };
 }
