@@ -88,6 +88,7 @@ class App final : public AppHandle {
   void page_loaded();
   void set_tray_timer(unsigned delay_ms);
   void build_pending_trays();
+  void stop_waiting_for_page();
 
   AppContext context_;
   SetupHook setup_;
