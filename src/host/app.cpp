@@ -197,7 +197,7 @@ Result<MenuRef> App::create_menu(const std::vector<MenuItemRef>& items) {
 }
 
 // Putting the icon up talks to the session bus and the accessibility registry, and doing that while
-// the web process starts held the page's first request up by 60-90 ms, the start-up's largest cost
+// the web process starts held the page's first request up by 40-90 ms, the start-up's largest cost
 // of our own. The hook still runs before the page loads (no command can come before it); only the
 // icon waits until the first window's page has loaded and had time for its first frame.
 constexpr unsigned kTrayAfterPageLoadMs = 250;
@@ -245,8 +245,6 @@ void App::set_tray_timer(unsigned delay_ms) {
   }, this);
 }
 
-// Built as the framework promised: the outcome is not the program's to see, and a desktop without
-// a tray host or indicator library leaves the window working as usual.
 void App::stop_waiting_for_page() {
   if (!tray_view_) return;
   g_signal_handlers_disconnect_by_data(tray_view_, this);
@@ -254,6 +252,8 @@ void App::stop_waiting_for_page() {
   tray_view_ = nullptr;
 }
 
+// Built as the framework promised: the outcome is not the program's to see, and a desktop without
+// a tray host or indicator library leaves the window working as usual.
 void App::build_pending_trays() {
   stop_waiting_for_page();
   std::vector<TrayIconSpec> specs = std::move(pending_trays_);
