@@ -14,17 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "generated_source.hpp"
+
 namespace fs = std::filesystem;
+using velmora::tools::read_file;
+using velmora::tools::write_literal;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
 
 std::string compress(const std::string& input) {
   std::string out(BrotliEncoderMaxCompressedSize(input.size()) + 64, '\0');
@@ -35,22 +31,6 @@ std::string compress(const std::string& input) {
     throw std::runtime_error("brotli compression failed");
   out.resize(out_size);
   return out;
-}
-
-// Three-digit octal escapes never run into the next character, unlike \x escapes.
-void write_literal(std::ostream& out, const std::string& bytes) {
-  out << "\"";
-  size_t column = 0;
-  for (unsigned char c : bytes) {
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\%03o", c);
-    out << escaped;
-    if (++column == 40) {
-      out << "\"\n    \"";
-      column = 0;
-    }
-  }
-  out << "\"";
 }
 
 std::string escape_key(const std::string& key) {

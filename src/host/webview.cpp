@@ -1,6 +1,7 @@
 #include "host/webview.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "host/fail_closed.hpp"
 #include "host/offline_filter.hpp"
@@ -118,12 +119,27 @@ void WebView::filter_settled(bool added, const std::string& reason) {
     webkit_settings_set_enable_javascript(webkit_web_view_get_settings(view_), FALSE);
     webkit_web_view_load_html(view_, closed_page_html("The content filter could not be set up: " + reason).c_str(),
                               nullptr);
+    first_load_asked();
     return;
   }
   if (load_waiting_) {
     load_waiting_ = false;
     webkit_web_view_load_uri(view_, app_url(home_page_).c_str());
+    first_load_asked();
   }
+}
+
+void WebView::first_load_asked() {
+  if (load_asked_) return;
+  load_asked_ = true;
+  for (auto& then : std::exchange(after_load_asked_, {})) then();
+}
+
+void WebView::after_first_load_asked(std::function<void()> then) {
+  if (load_asked_)
+    then();
+  else
+    after_load_asked_.push_back(std::move(then));
 }
 
 void WebView::load(const std::string& page) {
@@ -134,6 +150,7 @@ void WebView::load(const std::string& page) {
     return;
   }
   webkit_web_view_load_uri(view_, app_url(page).c_str());
+  first_load_asked();
 }
 
 std::function<bool(std::string_view)> WebView::token_check() const { return bridge_->token_check(); }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/dispatch.hpp"
 #include "host/bridge.hpp"
@@ -29,6 +30,9 @@ class WebView {
   // The window's page. Loaded once the offline filter is in place; the top frame is brought back
   // to it whenever it would leave the app's own pages.
   void load(const std::string& page);
+  // Runs `then` once the first load has been asked of the web process (or the closed page shown
+  // instead), at once when it already has: what the window needs and the page does not waits.
+  void after_first_load_asked(std::function<void()> then);
   // Whether a token is the one the bridge of the document now shown holds; safe to call after the
   // view is gone (then nothing matches).
   std::function<bool(std::string_view)> token_check() const;
@@ -38,6 +42,7 @@ class WebView {
  private:
   void on_load_changed(WebKitLoadEvent event);
   void filter_settled(bool added, const std::string& reason);
+  void first_load_asked();
 
   std::function<void(const std::string&)> on_test_message_;
   WebKitWebView* view_ = nullptr;
@@ -46,6 +51,8 @@ class WebView {
   std::string home_page_;
   bool filter_settled_ = false;
   bool load_waiting_ = false;
+  bool load_asked_ = false;
+  std::vector<std::function<void()>> after_load_asked_;
   bool closed_ = false;  // the filter failed: the closed page is shown and nothing else loads
   static constexpr int kMostRestarts = 3;
   int restarts_ = 0;

@@ -28,11 +28,14 @@ Window::Window(const WindowSettings& s, const std::vector<RgbaImage>& icons, con
   gtk_window_set_focus_on_map(window_, s.focus);
   if (s.visible_on_all_workspaces) gtk_window_stick(window_);
   // Every size: a task switcher or dock picks the one it draws instead of scaling up a small one.
-  GList* pixbufs = nullptr;
-  for (const RgbaImage& icon : icons)
-    if (GdkPixbuf* pixbuf = pixbuf_from(icon)) pixbufs = g_list_append(pixbufs, pixbuf);
-  if (pixbufs) gtk_window_set_icon_list(window_, pixbufs);
-  g_list_free_full(pixbufs, g_object_unref);
+  // Handing them to the X server took some 10 ms of the start-up, so they follow the page's load.
+  webview_->after_first_load_asked([window = window_, icons] {
+    GList* pixbufs = nullptr;
+    for (const RgbaImage& icon : icons)
+      if (GdkPixbuf* pixbuf = pixbuf_from(icon)) pixbufs = g_list_append(pixbufs, pixbuf);
+    if (pixbufs) gtk_window_set_icon_list(window, pixbufs);
+    g_list_free_full(pixbufs, g_object_unref);
+  });
 
   start_in_stored_theme(window_, WEBKIT_WEB_VIEW(webview_->widget()), identifier, webview_->token_check());
   gtk_container_add(GTK_CONTAINER(window_), webview_->widget());

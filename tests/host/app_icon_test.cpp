@@ -36,10 +36,10 @@ RgbaImage decoded_file(const std::string& path) {
   return image ? *image : RgbaImage{};
 }
 
-RgbaImage embedded(int size) {
-  for (std::size_t i = 0; i < kEmbeddedIconCount; ++i)
-    if (kEmbeddedIcons[i].size == size) return *decode_png(kEmbeddedIcons[i].data, kEmbeddedIcons[i].length);
-  return {};
+// The file drawn for a size, as the source tree has it.
+RgbaImage drawn(int size) {
+  const char* file = size == 32 ? "32x32.png" : size == 128 ? "128x128.png" : "128x128@2x.png";
+  return decoded_file(std::string(VELMORA_SOURCE_DIR) + "/icons/" + file);
 }
 
 bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
@@ -55,17 +55,51 @@ TEST(AppIcon, EverySizeFromSixteenToTwoHundredFiftySix) {
     EXPECT_EQ(icon.pixels.size(), static_cast<size_t>(icon.width) * icon.height * 4);
   }
   EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 128, 256}));
-  // The sizes drawn for the bundle are those files exactly; the default icon is the 32 one.
+  // The sizes drawn for the bundle are those files exactly (the build made the others); the default
+  // icon is the 32 one.
   for (int size : {32, 128, 256}) {
     auto found = std::find_if(context.icons.begin(), context.icons.end(),
                               [&](const RgbaImage& icon) { return icon.width == size; });
     ASSERT_NE(found, context.icons.end());
-    EXPECT_TRUE(same_pixels(*found, embedded(size))) << size;
+    EXPECT_TRUE(same_pixels(*found, drawn(size))) << size;
   }
-  EXPECT_TRUE(same_pixels(context.default_window_icon, embedded(32)));
+  EXPECT_TRUE(same_pixels(context.default_window_icon, drawn(32)));
   // A scaled size is the picture, not a blank: its centre pixel is opaque like the source's.
   const RgbaImage& sixteen = context.icons.front();
   EXPECT_GT(sixteen.pixels[(8 * 16 + 8) * 4 + 3], 200);
+}
+
+TEST(AppIcon, TheBuildRefusesDrawingsItCannotMakeEverySizeFrom) {
+  auto square = [](int size) {
+    RgbaImage image;
+    image.width = image.height = size;
+    image.pixels.assign(static_cast<size_t>(size) * size * 4, 255);
+    return image;
+  };
+  RgbaImage wide = square(256);
+  wide.width = 512;
+  wide.pixels.resize(512 * 256 * 4);
+  struct Case {
+    std::string label;
+    std::vector<RgbaImage> drawn;
+    std::string error;  // empty: every size is made
+  };
+  const std::vector<Case> cases = {
+      {"the largest first", {square(256), square(32)}, ""},
+      {"nothing as large as the largest size", {square(32), square(128)}, "no drawn icon of 256 pixels"},
+      {"a drawing that is not square", {square(32), wide}, "512x256 pixels is not a square"},
+  };
+  for (const Case& c : cases) {
+    auto made = icon_sizes(c.drawn);
+    if (c.error.empty()) {
+      ASSERT_TRUE(made) << c.label << ": " << made.error();
+      EXPECT_EQ(made->size(), std::size(kIconSizes)) << c.label;
+      EXPECT_EQ(made->front().width, 16) << c.label;
+    } else {
+      ASSERT_FALSE(made) << c.label;
+      EXPECT_NE(made.error().find(c.error), std::string::npos) << c.label << ": " << made.error();
+    }
+  }
 }
 
 TEST(AppIconFolder, HoldsEverySizeAsAThemeAndTheLargestAtTheTop) {
