@@ -1,7 +1,8 @@
 /* frame-floor: the gaps between animation frames that a bare WebKitGTK window has right after its first
  * paint, on this machine: the floor for the app's start-up frame gap. A GtkWindow with one WebKitWebView
  * showing two lines of text; the page counts its animation frames for 1.5 s from its first one.
- * Prints "frames first=<ms from navigation> count=<n> gap_max=<ms>" and ends. Without a GPU render node
+ * Prints "frames first=<ms from navigation> count=<n> gap_max=<ms> nav=<navigation start, ms since the epoch>"
+ * and ends. Without a GPU render node
  * it rasterises on the CPU, as the app does there. Built and run by bench/window.sh. */
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,7 +56,8 @@ static const char kPage[] =
     "const report = () => { let gap = 0;"
     "  for (let i = 1; i < frames.length; i++) gap = Math.max(gap, frames[i] - frames[i - 1]);"
     "  window.webkit.messageHandlers.floor.postMessage("
-    "    `first=${frames[0].toFixed(0)} count=${frames.length} gap_max=${gap.toFixed(0)}`); };"
+    "    `first=${frames[0].toFixed(0)} count=${frames.length} gap_max=${gap.toFixed(0)}`"
+    "    + ` nav=${performance.timeOrigin.toFixed(0)}`); };"
     "requestAnimationFrame(tick);"
     "</script></body></html>";
 

@@ -15,7 +15,8 @@
 # server and session bus, so the two are compared run by run: first paint from launch, and the
 # memory (RSS and PSS summed over the process and its WebKit helpers) once each has painted. Then
 # bench/frame-floor.c (built here) gives the longest frame gap a bare WebKit window has after its
-# first paint, which the app's start-up gap cannot go below.
+# first paint, which the app's start-up gap cannot go below, and when a bare window's page starts
+# its navigation from launch, which the app's page's request is compared with.
 # Targets: first paint from launch at most 1.15 times the floor's in the same run, and under 500 ms from the
 # page's first request; no frame gap over 100 ms after the first paint; the quick command answered
 # within 50 ms while the delete runs.
@@ -187,18 +188,23 @@ run_floor() {  # RUN
 get() { echo "${M["$1 $2"]:--}"; }  # SCENARIO/RUN METRIC
 
 median() {  # VALUES...
-  printf '%s\n' "$@" | grep -E '^[0-9.]+$' | sort -n | awk '{v[NR]=$1} END {if (NR==0) print "-"; else if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'
+  printf '%s\n' "$@" | grep -E '^-?[0-9.]+$' | sort -n | awk '{v[NR]=$1} END {if (NR==0) print "-"; else if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'
 }
 
 verdict() {  # VALUE LIMIT
-  awk -v v="$1" -v l="$2" 'BEGIN { if (v !~ /^[0-9.]+$/) print "?"; else if (v + 0 <= l + 0) print "ok"; else print "OVER" }'
+  awk -v v="$1" -v l="$2" 'BEGIN { if (v !~ /^-?[0-9.]+$/) print "?"; else if (v + 0 <= l + 0) print "ok"; else print "OVER" }'
 }
 
-# A bare window's frames after its first paint: the engine's own start-up gap on this machine.
+# A bare window's frames after its first paint: the engine's own start-up gap on this machine; and
+# when its navigation started, from launch.
 run_frame_floor() {  # RUN
-  local out="$work/frame-floor-$1.out"
+  local out="$work/frame-floor-$1.out" launch origin
+  launch="$(date +%s%3N)"
   timeout 20 "$frame_floor" >"$out" 2>"$work/frame-floor-$1.err" || true
   M["floor/$1 frame-gap-max"]="$(grep -oP '^frames .*gap_max=\K[0-9.]+' "$out" || true)"
+  origin="$(grep -oP '^frames .*nav=\K[0-9.]+' "$out" || true)"
+  [ -n "$origin" ] && M["floor/$1 navigation-from-launch"]="$(awk -v o="$origin" -v l="$launch" 'BEGIN { printf "%.0f", o - l }')"
+  return 0
 }
 
 # The folder to delete is made before anything is measured (200,000 file creations take minutes on
@@ -236,32 +242,38 @@ echo
 echo "long tasks from: $(get startup/1 long-task-source) (first paint from: $(get startup/1 paint-source))"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "-"; else printf "%.2f", a / b }'; }
 if [[ " $scenarios " == *" startup "* ]]; then
-  launch=() request=() gaps=() fgaps=() held=() settled=() nav=() floor=() ratios=() rss=() pss=() frss=() fpss=()
+  launch=() request=() gaps=() fgaps=() held=() settled=() nav=() fnav=() later=() floor=() ratios=() rss=() pss=()
+  frss=() fpss=()
   echo "== start-up to a settled overview, each run followed by window-floor ($startup_runs runs; ms, MiB)"
-  printf '  %-4s %12s %11s %6s %13s %11s %9s %9s %9s %6s %11s %11s\n' run "paint/launch" "floor paint" ratio "paint/request" \
-    "nav/launch" settled "max gap" "floor's" "long" "RSS/PSS" "floor's"
+  printf '  %-4s %12s %11s %6s %13s %11s %8s %9s %9s %9s %6s %11s %11s\n' run "paint/launch" "floor paint" ratio \
+    "paint/request" "nav/launch" "floor's" settled "max gap" "floor's" "long" "RSS/PSS" "floor's"
   for ((r = 1; r <= startup_runs; r++)); do
     launch+=("$(get "startup/$r" first-paint-from-launch)")
     floor+=("$(get "floor/$r" first-paint-from-launch)")
     ratios+=("$(ratio "${launch[-1]}" "${floor[-1]}")")
     request+=("$(get "startup/$r" first-paint-from-request)")
     nav+=("$(get "startup/$r" navigation-from-launch)")
+    fnav+=("$(get "floor/$r" navigation-from-launch)")
+    later+=("$(awk -v a="${nav[-1]}" -v b="${fnav[-1]}" 'BEGIN { if (a ~ /^[0-9.]+$/ && b ~ /^-?[0-9.]+$/) print a - b }')")
     settled+=("$(get "startup/$r" startup-settled-from-launch)")
     gaps+=("$(get "startup/$r" startup-frame-gap-max)")
     fgaps+=("$(get "floor/$r" frame-gap-max)")
     held+=("$(get "startup/$r" startup-long-task-total)")
     rss+=("$(get "startup/$r" rss)") pss+=("$(get "startup/$r" pss)")
     frss+=("$(get "floor/$r" rss)") fpss+=("$(get "floor/$r" pss)")
-    printf '  %-4s %12s %11s %6s %13s %11s %9s %9s %9s %6s %11s %11s\n' "$r" "${launch[-1]}" "${floor[-1]}" "${ratios[-1]}" \
-      "${request[-1]}" "${nav[-1]}" "${settled[-1]}" "${gaps[-1]}" "${fgaps[-1]}" "${held[-1]}" "${rss[-1]}/${pss[-1]}" "${frss[-1]}/${fpss[-1]}"
+    printf '  %-4s %12s %11s %6s %13s %11s %8s %9s %9s %9s %6s %11s %11s\n' "$r" "${launch[-1]}" "${floor[-1]}" \
+      "${ratios[-1]}" "${request[-1]}" "${nav[-1]}" "${fnav[-1]}" "${settled[-1]}" "${gaps[-1]}" "${fgaps[-1]}" "${held[-1]}" "${rss[-1]}/${pss[-1]}" "${frss[-1]}/${fpss[-1]}"
   done
   ml="$(median "${launch[@]}")" mf="$(median "${floor[@]}")" mr="$(median "${request[@]}")" mg="$(median "${gaps[@]}")"
   mq="$(median "${ratios[@]}")" mfg="$(median "${fgaps[@]}")"
-  printf '  %-4s %12s %11s %6s %13s %11s %9s %9s %9s %6s %11s %11s\n' med "$ml" "$mf" "$mq" "$mr" "$(median "${nav[@]}")" \
-    "$(median "${settled[@]}")" "$mg" "$mfg" "$(median "${held[@]}")" "$(median "${rss[@]}")/$(median "${pss[@]}")" \
+  printf '  %-4s %12s %11s %6s %13s %11s %8s %9s %9s %9s %6s %11s %11s\n' med "$ml" "$mf" "$mq" "$mr" \
+    "$(median "${nav[@]}")" "$(median "${fnav[@]}")" "$(median "${settled[@]}")" "$mg" "$mfg" "$(median "${held[@]}")" "$(median "${rss[@]}")/$(median "${pss[@]}")" \
     "$(median "${frss[@]}")/$(median "${fpss[@]}")"
   echo "  first paint from launch   $ml ms; floor $mf ms; paired ratio median $mq (target 1.15: $(verdict "$mq" 1.15)), of the medians $(ratio "$ml" "$mf")"
   echo "  first paint from request  $mr ms  (target 500: $(verdict "$mr" 500))"
+  ml8="$(median "${later[@]}")"
+  echo "  page's request from launch $(median "${nav[@]}") ms (its navigation's start); a bare WebKit window's $(median "${fnav[@]}") ms;" \
+    "paired difference median $ml8 ms (target: no later, $(verdict "$ml8" 0))"
   echo "  longest frame gap         $mg ms  (target 100: $(verdict "$mg" 100)); a bare WebKit window's own after its first paint: $mfg ms"
   echo "  memory (RSS/PSS, MiB)     app $(median "${rss[@]}")/$(median "${pss[@]}") after settling, $(get startup/1 processes) processes; floor $(median "${frss[@]}")/$(median "${fpss[@]}") after its paint, $(get floor/1 processes) processes"
   echo "  load at the end           $(cut -d' ' -f1-3 /proc/loadavg)"
