@@ -1,6 +1,6 @@
 // Injected by the e2e harness into the app's page at document end. Reports the icon on the opening
-// frame's theme button, the theme the page applied once its header shows, and closes the window when the test presses F8 in it, so the
-// test can take its screenshots of the start first.
+// frame's theme button and the theme the page applied once its header shows, and closes the window
+// when the test presses F8 in it, so the test can take its screenshots of the start first.
 (async () => {
   const { report, pause, waitFor } = window.velmoraE2e;
   let go = false;
