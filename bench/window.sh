@@ -208,10 +208,12 @@ run_frame_floor() {  # RUN
 }
 
 # The folder to delete is made before anything is measured (200,000 file creations take minutes on
-# a busy disk and would disturb the figures).
+# a busy disk and would disturb the figures), and written out before the first start-up, so their
+# writeback does not run beside it.
 if [[ " $scenarios " == *" delete "* ]]; then
   echo "making a folder of 200,000 files to delete"
   make_folder "$work/delete-me" 200000 0
+  sync -f "$work"
 fi
 
 echo "Velmora window benchmark: $(date -u +%FT%TZ), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
