@@ -225,6 +225,9 @@ fi
 for scenario in $scenarios; do
   case "$scenario" in
     startup)
+      # The first window of a new session starts the session's own services (the accessibility bus
+      # among them) and waits for them; a bare window, not measured, does that for both.
+      run_frame_floor warm-up
       for ((r = 1; r <= startup_runs; r++)); do run_scenario startup "$r"; run_floor "$r"; run_frame_floor "$r"; done ;;
     processes)
       BENCH_PROCS_PIDFILE="$procs_pidfile" sh "$kit/make-procs.sh" start 2000 >/dev/null
