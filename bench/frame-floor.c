@@ -2,8 +2,8 @@
  * paint, on this machine: the floor for the app's start-up frame gap. A GtkWindow with one WebKitWebView
  * showing two lines of text; the page counts its animation frames for 1.5 s from its first one.
  * Prints "frames first=<ms from navigation> count=<n> gap_max=<ms> nav=<navigation start, ms since the epoch>"
- * and ends. Without a GPU render node
- * it rasterises on the CPU, as the app does there. Built and run by bench/window.sh. */
+ * and ends. Without a GPU render node it rasterises on the CPU, as the app does there. Built and run by
+ * bench/window.sh. */
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtk/gtk.h>

@@ -267,18 +267,20 @@ if [[ " $scenarios " == *" startup "* ]]; then
     rss+=("$(get "startup/$r" rss)") pss+=("$(get "startup/$r" pss)")
     frss+=("$(get "floor/$r" rss)") fpss+=("$(get "floor/$r" pss)")
     printf '  %-4s %12s %11s %6s %13s %11s %8s %9s %9s %9s %6s %11s %11s\n' "$r" "${launch[-1]}" "${floor[-1]}" \
-      "${ratios[-1]}" "${request[-1]}" "${nav[-1]}" "${fnav[-1]}" "${settled[-1]}" "${gaps[-1]}" "${fgaps[-1]}" "${held[-1]}" "${rss[-1]}/${pss[-1]}" "${frss[-1]}/${fpss[-1]}"
+      "${ratios[-1]}" "${request[-1]}" "${nav[-1]}" "${fnav[-1]}" "${settled[-1]}" "${gaps[-1]}" "${fgaps[-1]}" \
+      "${held[-1]}" "${rss[-1]}/${pss[-1]}" "${frss[-1]}/${fpss[-1]}"
   done
   ml="$(median "${launch[@]}")" mf="$(median "${floor[@]}")" mr="$(median "${request[@]}")" mg="$(median "${gaps[@]}")"
   mq="$(median "${ratios[@]}")" mfg="$(median "${fgaps[@]}")"
   printf '  %-4s %12s %11s %6s %13s %11s %8s %9s %9s %9s %6s %11s %11s\n' med "$ml" "$mf" "$mq" "$mr" \
-    "$(median "${nav[@]}")" "$(median "${fnav[@]}")" "$(median "${settled[@]}")" "$mg" "$mfg" "$(median "${held[@]}")" "$(median "${rss[@]}")/$(median "${pss[@]}")" \
+    "$(median "${nav[@]}")" "$(median "${fnav[@]}")" "$(median "${settled[@]}")" "$mg" "$mfg" "$(median "${held[@]}")" \
+    "$(median "${rss[@]}")/$(median "${pss[@]}")" \
     "$(median "${frss[@]}")/$(median "${fpss[@]}")"
   echo "  first paint from launch   $ml ms; floor $mf ms; paired ratio median $mq (target 1.15: $(verdict "$mq" 1.15)), of the medians $(ratio "$ml" "$mf")"
   echo "  first paint from request  $mr ms  (target 500: $(verdict "$mr" 500))"
-  ml8="$(median "${later[@]}")"
-  echo "  page's request from launch $(median "${nav[@]}") ms (its navigation's start); a bare WebKit window's $(median "${fnav[@]}") ms;" \
-    "paired difference median $ml8 ms (target: no later, $(verdict "$ml8" 0))"
+  mlater="$(median "${later[@]}")"
+  echo "  page's request from launch $(median "${nav[@]}") ms (its navigation's start); a bare WebKit window's" \
+    "$(median "${fnav[@]}") ms; paired difference median $mlater ms (target: no later, $(verdict "$mlater" 0))"
   echo "  longest frame gap         $mg ms  (target 100: $(verdict "$mg" 100)); a bare WebKit window's own after its first paint: $mfg ms"
   echo "  memory (RSS/PSS, MiB)     app $(median "${rss[@]}")/$(median "${pss[@]}") after settling, $(get startup/1 processes) processes; floor $(median "${frss[@]}")/$(median "${fpss[@]}") after its paint, $(get floor/1 processes) processes"
   echo "  load at the end           $(cut -d' ' -f1-3 /proc/loadavg)"
