@@ -1,5 +1,6 @@
 #pragma once
-// What the build's generators share: reading an input whole, and writing bytes as a C++ literal.
+// What the build's generators share: reading an input whole, writing an output whole, and bytes as a
+// C++ literal.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,20 @@ inline std::string read_file(const std::filesystem::path& path) {
   std::ostringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
+}
+
+// `write` fills a file beside `output`, which then takes its place: an interrupted build never
+// leaves a half-written source that looks up to date.
+template <class Write>
+void write_whole(const std::filesystem::path& output, Write write) {
+  const std::filesystem::path temp = output.string() + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + temp.string());
+    write(out);
+    if (!out.flush()) throw std::runtime_error("cannot write " + temp.string());
+  }
+  std::filesystem::rename(temp, output);
 }
 
 // Three-digit octal escapes never run into the next character, unlike \x escapes.
