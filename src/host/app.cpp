@@ -120,7 +120,6 @@ App::App(AppContext context, SetupHook setup, HostOptions options)
 
 App::~App() {
   if (tray_timer_ != 0) g_source_remove(tray_timer_);
-  stop_waiting_for_page();
   trays_.clear();
   windows_.clear();
   if (loop_) g_main_loop_unref(static_cast<GMainLoop*>(loop_));
@@ -217,18 +216,8 @@ void App::build_trays_once_page_is_up() {
     build_pending_trays();
     return;
   }
-  if (!tray_view_) {
-    GtkWidget* view = windows_.begin()->second->webview().widget();
-    tray_view_ = view;
-    // Cleared when the view goes (its window closed before the page loaded).
-    g_object_add_weak_pointer(G_OBJECT(view), &tray_view_);
-    // A failed load ends with "finished" too.
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                       if (event == WEBKIT_LOAD_FINISHED) static_cast<App*>(self)->page_loaded();
-                     }),
-                     this);
-  }
   set_tray_timer(kTrayAtTheLatestMs);
+  windows_.begin()->second->webview().after_first_load_finished([this] { page_loaded(); });
 }
 
 void App::page_loaded() {
@@ -245,17 +234,9 @@ void App::set_tray_timer(unsigned delay_ms) {
   }, this);
 }
 
-void App::stop_waiting_for_page() {
-  if (!tray_view_) return;
-  g_signal_handlers_disconnect_by_data(tray_view_, this);
-  g_object_remove_weak_pointer(G_OBJECT(tray_view_), &tray_view_);
-  tray_view_ = nullptr;
-}
-
 // Built as the framework promised: the outcome is not the program's to see, and a desktop without
 // a tray host or indicator library leaves the window working as usual.
 void App::build_pending_trays() {
-  stop_waiting_for_page();
   std::vector<TrayIconSpec> specs = std::move(pending_trays_);
   pending_trays_.clear();
   const std::string& identifier = context_.identity.identifier;

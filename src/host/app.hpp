@@ -88,7 +88,6 @@ class App final : public AppHandle {
   void page_loaded();
   void set_tray_timer(unsigned delay_ms);
   void build_pending_trays();
-  void stop_waiting_for_page();
 
   AppContext context_;
   SetupHook setup_;
@@ -97,7 +96,6 @@ class App final : public AppHandle {
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::vector<std::unique_ptr<Tray>> trays_;
   std::vector<TrayIconSpec> pending_trays_;
-  void* tray_view_ = nullptr;   // the GtkWidget whose page the trays wait for
   unsigned tray_timer_ = 0;     // GLib source
   void* loop_ = nullptr;  // GMainLoop
   int exit_status_ = 0;

@@ -98,6 +98,7 @@ WebView::~WebView() {
 }
 
 void WebView::on_load_changed(WebKitLoadEvent event) {
+  if (event == WEBKIT_LOAD_FINISHED) load_finished_.happened();
   if (closed_) return;  // the closed page stays
   const char* uri = webkit_web_view_get_uri(view_);
   if ((event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) && !is_app_origin(uri)) {
@@ -119,27 +120,27 @@ void WebView::filter_settled(bool added, const std::string& reason) {
     webkit_settings_set_enable_javascript(webkit_web_view_get_settings(view_), FALSE);
     webkit_web_view_load_html(view_, closed_page_html("The content filter could not be set up: " + reason).c_str(),
                               nullptr);
-    first_load_asked();
+    load_asked_.happened();
     return;
   }
   if (load_waiting_) {
     load_waiting_ = false;
     webkit_web_view_load_uri(view_, app_url(home_page_).c_str());
-    first_load_asked();
+    load_asked_.happened();
   }
 }
 
-void WebView::first_load_asked() {
-  if (load_asked_) return;
-  load_asked_ = true;
-  for (auto& then : std::exchange(after_load_asked_, {})) then();
+void WebView::FirstTime::happened() {
+  if (happened_) return;
+  happened_ = true;
+  for (auto& then : std::exchange(waiting_, {})) then();
 }
 
-void WebView::after_first_load_asked(std::function<void()> then) {
-  if (load_asked_)
+void WebView::FirstTime::then(std::function<void()> then) {
+  if (happened_)
     then();
   else
-    after_load_asked_.push_back(std::move(then));
+    waiting_.push_back(std::move(then));
 }
 
 void WebView::load(const std::string& page) {
@@ -150,7 +151,7 @@ void WebView::load(const std::string& page) {
     return;
   }
   webkit_web_view_load_uri(view_, app_url(page).c_str());
-  first_load_asked();
+  load_asked_.happened();
 }
 
 std::function<bool(std::string_view)> WebView::token_check() const { return bridge_->token_check(); }

@@ -30,9 +30,11 @@ class WebView {
   // The window's page. Loaded once the offline filter is in place; the top frame is brought back
   // to it whenever it would leave the app's own pages.
   void load(const std::string& page);
-  // Runs `then` once the first load has been asked of the web process (or the closed page shown
-  // instead), at once when it already has: what the window needs and the page does not waits.
-  void after_first_load_asked(std::function<void()> then);
+  // Run `then` once the first load has been asked of the web process (or the closed page shown
+  // instead), or once a first load has finished (a failed one too); at once when it already has.
+  // What the window or the application needs and the page does not waits for these.
+  void after_first_load_asked(std::function<void()> then) { load_asked_.then(std::move(then)); }
+  void after_first_load_finished(std::function<void()> then) { load_finished_.then(std::move(then)); }
   // Whether a token is the one the bridge of the document now shown holds; safe to call after the
   // view is gone (then nothing matches).
   std::function<bool(std::string_view)> token_check() const;
@@ -42,7 +44,6 @@ class WebView {
  private:
   void on_load_changed(WebKitLoadEvent event);
   void filter_settled(bool added, const std::string& reason);
-  void first_load_asked();
 
   std::function<void(const std::string&)> on_test_message_;
   WebKitWebView* view_ = nullptr;
@@ -51,8 +52,18 @@ class WebView {
   std::string home_page_;
   bool filter_settled_ = false;
   bool load_waiting_ = false;
-  bool load_asked_ = false;
-  std::vector<std::function<void()>> after_load_asked_;
+  // Something that happens once, and what waits for it.
+  class FirstTime {
+   public:
+    void then(std::function<void()> then);
+    void happened();
+
+   private:
+    bool happened_ = false;
+    std::vector<std::function<void()>> waiting_;
+  };
+  FirstTime load_asked_;
+  FirstTime load_finished_;
   bool closed_ = false;  // the filter failed: the closed page is shown and nothing else loads
   static constexpr int kMostRestarts = 3;
   int restarts_ = 0;
